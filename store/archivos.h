@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tulmira {
+
+// Both names are relative to the working directory.
+inline constexpr const char* kArchivoDatos = "personas.dat";
+inline constexpr const char* kArchivoTemporal = "temp.tmp";
+
+}  // namespace tulmira

@@ -1,0 +1,102 @@
+#include "fd_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "store_error.h"
+
+namespace tulmira {
+
+Descriptor& Descriptor::operator=(Descriptor&& otro) noexcept {
+    if (this != &otro) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = otro.Soltar();
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+int Descriptor::Soltar() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+int EscribirTodo(int fd, const char* datos, std::size_t n) {
+    while (n > 0) {
+        const ssize_t escrito = ::write(fd, datos, n);
+        if (escrito < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        datos += escrito;
+        n -= static_cast<std::size_t>(escrito);
+    }
+    return 0;
+}
+
+int SincronizarDirectorio(const std::string& directorio) {
+    Descriptor dir(::open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valido()) {
+        return errno;
+    }
+    return ::fsync(dir.Fd()) == 0 ? 0 : errno;
+}
+
+LecturaFd::int_type LecturaFd::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    ssize_t leido;
+    do {
+        leido = ::read(m_fd, m_buffer.data(), m_buffer.size());
+    } while (leido < 0 && errno == EINTR);
+    if (leido < 0) {
+        throw ErrorAlmacen::Sistema(m_archivo, errno);
+    }
+    if (leido == 0) {
+        return traits_type::eof();
+    }
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + leido);
+    return traits_type::to_int_type(*gptr());
+}
+
+EscrituraFd::EscrituraFd(int fd, std::string archivo) : m_fd(fd), m_archivo(std::move(archivo)) {
+    setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+}
+
+void EscrituraFd::Vaciar() {
+    const auto pendiente = static_cast<std::size_t>(pptr() - pbase());
+    const int error = EscribirTodo(m_fd, pbase(), pendiente);
+    setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
+    if (error != 0) {
+        throw ErrorAlmacen::Sistema(m_archivo, error);
+    }
+}
+
+EscrituraFd::int_type EscrituraFd::overflow(int_type c) {
+    Vaciar();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int EscrituraFd::sync() {
+    Vaciar();
+    return 0;
+}
+
+}  // namespace tulmira

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <streambuf>
+#include <string>
+
+namespace tulmira {
+
+// An owned POSIX file descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& otro) noexcept : m_fd(otro.Soltar()) {}
+    Descriptor& operator=(Descriptor&& otro) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+
+    int Fd() const { return m_fd; }
+    bool Valido() const { return m_fd >= 0; }
+    int Soltar();
+
+private:
+    int m_fd = -1;
+};
+
+// Writes the whole buffer, retrying short writes; returns 0 or the errno of the failure.
+int EscribirTodo(int fd, const char* datos, std::size_t n);
+
+// fsync of a directory, so that a rename or a new name in it is durable; returns 0 or errno.
+int SincronizarDirectorio(const std::string& directorio);
+
+// Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
+// naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.
+class LecturaFd : public std::streambuf {
+public:
+    LecturaFd(int fd, std::string archivo) : m_fd(fd), m_archivo(std::move(archivo)) {}
+
+protected:
+    int_type underflow() override;
+
+private:
+    int m_fd;
+    std::string m_archivo;
+    std::array<char, 8192> m_buffer{};
+};
+
+class EscrituraFd : public std::streambuf {
+public:
+    EscrituraFd(int fd, std::string archivo);
+
+    // Writes out what is buffered; throws on failure.
+    void Vaciar();
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    int m_fd;
+    std::string m_archivo;
+    std::array<char, 8192> m_buffer{};
+};
+
+}  // namespace tulmira

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "persona.h"
+#include "store_error.h"
+
+namespace tulmira {
+
+// Five quoted full-width fields, four commas, CR LF.
+inline constexpr std::size_t kLongitudLinea = 121;
+
+// The record's line in Windows-1252. A character the format cannot carry (see CaracterAdmitido)
+// throws CaracterNoValido naming `archivo`: the store never writes a substitute or a broken line.
+std::string CodificarLinea(const Persona& p, std::string_view archivo = {});
+
+// Appends the record's line to `salida`; a failing stream throws EntradaSalida naming `archivo`.
+void EscribirRegistro(std::ostream& salida, const Persona& p, std::string_view archivo);
+
+// Reads records line by line from a stream. Accepts the written form, LF-only line ends and a
+// missing final line end; anything else throws LineaMalFormada with the line's number. Holds at
+// most one record: the part of a value beyond its field's width is skipped, not kept.
+class LectorRegistros {
+public:
+    LectorRegistros(std::istream& entrada, std::string archivo);
+
+    // The end test: true when no further record remains.
+    bool Fin();
+    // The next record; EntradaMasAllaDelFin when none remains.
+    Persona Leer();
+
+    const std::string& Archivo() const { return m_archivo; }
+
+private:
+    int Siguiente();
+    void LeerValor(std::u32string& valor, std::size_t ancho);
+    [[noreturn]] void MalFormada(DefectoLinea defecto) const;
+    void ComprobarFlujo() const;
+
+    std::istream& m_entrada;
+    std::string m_archivo;
+    long m_linea = 0;
+};
+
+}  // namespace tulmira

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <string_view>
+
+namespace tulmira {
+
+// A fixed-width text field: it always holds exactly W characters, so there is no length and no
+// terminator. Comparison is ordinal on the characters' code values, padding included.
+template <std::size_t W>
+class Campo {
+public:
+    static constexpr std::size_t kAncho = W;
+
+    Campo() { m_texto.fill(U' '); }
+
+    // The padding rule: keep the first W characters, or pad on the right with spaces to W.
+    void Asignar(std::u32string_view valor) {
+        const std::size_t n = std::min(valor.size(), W);
+        std::copy_n(valor.begin(), n, m_texto.begin());
+        std::fill(m_texto.begin() + static_cast<std::ptrdiff_t>(n), m_texto.end(), U' ');
+    }
+
+    std::u32string_view Texto() const { return {m_texto.data(), W}; }
+
+    friend bool operator==(const Campo&, const Campo&) = default;
+    friend auto operator<=>(const Campo&, const Campo&) = default;
+
+private:
+    std::array<char32_t, W> m_texto;
+};
+
+struct Persona {
+    Campo<25> Apellido;
+    Campo<20> Nombre;
+    Campo<20> Direccion;
+    Campo<15> Telefono;
+    Campo<25> Email;
+
+    friend bool operator==(const Persona&, const Persona&) = default;
+};
+
+inline constexpr std::size_t kNumeroCampos = 5;
+inline constexpr std::array<std::size_t, kNumeroCampos> kAnchos = {25, 20, 20, 15, 25};
+
+// Calls f on each field of p in file order.
+template <typename P, typename F>
+void ParaCadaCampo(P& p, F&& f) {
+    f(p.Apellido);
+    f(p.Nombre);
+    f(p.Direccion);
+    f(p.Telefono);
+    f(p.Email);
+}
+
+// Field access by position 0 to 4, the order of the text boxes.
+std::u32string_view TextoCampo(const Persona& p, std::size_t indice);
+void AsignarCampo(Persona& p, std::size_t indice, std::u32string_view valor);
+
+// Removes leading and trailing U+0020 only; tabs and other blanks stay.
+std::u32string_view Recortar(std::u32string_view texto);
+
+}  // namespace tulmira

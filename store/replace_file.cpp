@@ -1,0 +1,119 @@
+#include "replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "store_error.h"
+
+namespace fs = std::filesystem;
+
+namespace tulmira {
+
+namespace {
+
+mode_t ModoPorDefecto() {
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    return 0666 & ~mascara;
+}
+
+std::string Directorio(const fs::path& archivo) {
+    const fs::path padre = archivo.parent_path();
+    return padre.empty() ? std::string(".") : padre.string();
+}
+
+}  // namespace
+
+ArchivoNuevo::ArchivoNuevo(const fs::path& destino, Enlace enlace)
+    : ArchivoNuevo(destino.string(), Preparar(destino, destino.string(), enlace)) {}
+
+ArchivoNuevo::ArchivoNuevo(std::string nombre, Preparado preparado)
+    : m_nombre(std::move(nombre)),
+      m_destino(std::move(preparado.destino)),
+      m_temporal(std::move(preparado.temporal)),
+      m_fd(std::move(preparado.fd)),
+      m_buffer(m_fd.Fd(), m_nombre),
+      m_flujo(&m_buffer) {
+    m_flujo.exceptions(std::ios::badbit);
+}
+
+ArchivoNuevo::Preparado ArchivoNuevo::Preparar(const fs::path& destino, const std::string& nombre,
+                                               Enlace enlace) {
+    Preparado preparado{destino, {}, {}};
+    struct stat actual {};
+    const int resultado = enlace == Enlace::ReemplazarDestino ? ::stat(destino.c_str(), &actual)
+                                                              : ::lstat(destino.c_str(), &actual);
+    const bool existe = resultado == 0;
+    if (!existe && errno != ENOENT) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    mode_t modo = ModoPorDefecto();
+    if (existe) {
+        if (S_ISDIR(actual.st_mode)) {
+            throw ErrorAlmacen::Sistema(nombre, EISDIR);
+        }
+        if (S_ISREG(actual.st_mode)) {
+            modo = actual.st_mode & 07777;
+        }
+        if (enlace == Enlace::ReemplazarDestino) {
+            std::error_code error;
+            preparado.destino = fs::canonical(destino, error);
+            if (error) {
+                throw ErrorAlmacen::Sistema(nombre, error.value());
+            }
+            // A file that could not be opened for writing must not be replaced either.
+            if (S_ISREG(actual.st_mode)) {
+                Descriptor prueba(
+                    ::open(preparado.destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+                if (!prueba.Valido()) {
+                    throw ErrorAlmacen::Sistema(nombre, errno);
+                }
+            }
+        }
+    }
+
+    std::string plantilla = (preparado.destino.parent_path() /
+                             ("." + preparado.destino.filename().string() + ".XXXXXX"))
+                                .string();
+    preparado.fd = Descriptor(::mkostemp(plantilla.data(), O_CLOEXEC));
+    if (!preparado.fd.Valido()) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (::fchmod(preparado.fd.Fd(), modo) != 0) {
+        const int error = errno;
+        ::unlink(plantilla.c_str());
+        throw ErrorAlmacen::Sistema(nombre, error);
+    }
+    preparado.temporal = plantilla;
+    return preparado;
+}
+
+ArchivoNuevo::~ArchivoNuevo() {
+    if (!m_confirmado && !m_temporal.empty()) {
+        ::unlink(m_temporal.c_str());
+    }
+}
+
+Descriptor ArchivoNuevo::Confirmar() {
+    m_buffer.Vaciar();
+    if (::fsync(m_fd.Fd()) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    if (::rename(m_temporal.c_str(), m_destino.c_str()) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    m_confirmado = true;
+    if (const int error = SincronizarDirectorio(Directorio(m_destino)); error != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, error);
+    }
+    if (::lseek(m_fd.Fd(), 0, SEEK_SET) < 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    return std::move(m_fd);
+}
+
+}  // namespace tulmira

@@ -1,0 +1,63 @@
+#include "store_error.h"
+
+#include <cstdio>
+
+namespace tulmira {
+
+namespace {
+
+const char* Nombre(TipoError tipo) {
+    switch (tipo) {
+        case TipoError::ArchivoNoEncontrado:
+            return "file not found";
+        case TipoError::EntradaMasAllaDelFin:
+            return "input past end of file";
+        case TipoError::SubindiceFueraDeIntervalo:
+            return "subscript out of range";
+        case TipoError::Desbordamiento:
+            return "overflow";
+        case TipoError::LineaMalFormada:
+            return "malformed line";
+        case TipoError::CaracterNoValido:
+            return "character the line format cannot carry";
+        case TipoError::EntradaSalida:
+            return "I/O error";
+    }
+    return "error";
+}
+
+}  // namespace
+
+ErrorAlmacen::ErrorAlmacen(TipoError tipo, std::string archivo, std::string mensaje)
+    : std::runtime_error(std::move(mensaje)), m_tipo(tipo), m_archivo(std::move(archivo)) {}
+
+ErrorAlmacen::ErrorAlmacen(TipoError tipo, std::string archivo)
+    : ErrorAlmacen(tipo, archivo, archivo + ": " + Nombre(tipo)) {}
+
+ErrorAlmacen ErrorAlmacen::Sistema(std::string archivo, int numeroError) {
+    std::error_code causa(numeroError, std::generic_category());
+    ErrorAlmacen error(TipoError::EntradaSalida, archivo,
+                       archivo + ": " + Nombre(TipoError::EntradaSalida) + ": " + causa.message());
+    error.m_causa = causa;
+    return error;
+}
+
+ErrorAlmacen ErrorAlmacen::MalFormada(std::string archivo, long linea, DefectoLinea defecto) {
+    ErrorAlmacen error(TipoError::LineaMalFormada, archivo,
+                       archivo + ":" + std::to_string(linea) + ": " +
+                           Nombre(TipoError::LineaMalFormada));
+    error.m_linea = linea;
+    error.m_defecto = defecto;
+    return error;
+}
+
+ErrorAlmacen ErrorAlmacen::Caracter(std::string archivo, char32_t caracter) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
+    ErrorAlmacen error(TipoError::CaracterNoValido, archivo,
+                       archivo + ": " + Nombre(TipoError::CaracterNoValido) + ": " + codigo);
+    error.m_caracter = caracter;
+    return error;
+}
+
+}  // namespace tulmira

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace tulmira {
+
+enum class TipoError {
+    ArchivoNoEncontrado,        // file not found
+    EntradaMasAllaDelFin,       // input past end of file
+    SubindiceFueraDeIntervalo,  // subscript out of range
+    Desbordamiento,             // overflow
+    LineaMalFormada,            // a line not in the written form
+    CaracterNoValido,           // a character the line format cannot carry
+    EntradaSalida,              // any other I/O failure; Causa() holds the system's reason
+};
+
+// What is wrong with a malformed line.
+enum class DefectoLinea {
+    Ninguno,
+    LineaEnBlanco,
+    ValorSinComillas,
+    ValorSinCerrar,
+    FaltanValores,
+    SobranValores,
+    TextoTrasValor,
+};
+
+// The one error type of the store: the kind, the file it concerns and whatever detail the kind has.
+class ErrorAlmacen : public std::runtime_error {
+public:
+    ErrorAlmacen(TipoError tipo, std::string archivo);
+
+    static ErrorAlmacen Sistema(std::string archivo, int numeroError);
+    static ErrorAlmacen MalFormada(std::string archivo, long linea, DefectoLinea defecto);
+    static ErrorAlmacen Caracter(std::string archivo, char32_t caracter);
+
+    TipoError Tipo() const { return m_tipo; }
+    const std::string& Archivo() const { return m_archivo; }
+    std::error_code Causa() const { return m_causa; }
+    long Linea() const { return m_linea; }
+    DefectoLinea Defecto() const { return m_defecto; }
+    char32_t CaracterRechazado() const { return m_caracter; }
+
+private:
+    ErrorAlmacen(TipoError tipo, std::string archivo, std::string mensaje);
+
+    TipoError m_tipo;
+    std::string m_archivo;
+    std::error_code m_causa;
+    long m_linea = 0;
+    DefectoLinea m_defecto = DefectoLinea::Ninguno;
+    char32_t m_caracter = 0;
+};
+
+}  // namespace tulmira
