@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kFin = std::char_traits<char>::eof();
 
-bool FinDeLinea(int c) { return c == '\r' || c == '\n' || c == kFin; }
+bool FinDeLinea(int c) {
+    return c == '\r' || c == '\n' || c == kFin;
+}
 
 }  // namespace
 

@@ -29,7 +29,10 @@ ArchivoEntrada::ArchivoEntrada(const std::filesystem::path& archivo)
     : ArchivoEntrada(AbrirLectura(archivo), archivo.string()) {}
 
 ArchivoEntrada::ArchivoEntrada(Descriptor fd, std::string nombre)
-    : m_fd(std::move(fd)), m_buffer(m_fd.Fd(), nombre), m_flujo(&m_buffer), m_lector(m_flujo, nombre) {
+    : m_fd(std::move(fd)),
+      m_buffer(m_fd.Fd(), nombre),
+      m_flujo(&m_buffer),
+      m_lector(m_flujo, nombre) {
     m_flujo.exceptions(std::ios::badbit);
 }
 
@@ -40,7 +43,8 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
 
     struct stat previo {};
     const bool existia = ::stat(archivo.c_str(), &previo) == 0;
-    Descriptor fd(::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    Descriptor fd(
+        ::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (!fd.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
@@ -54,7 +58,8 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
         error = errno;
     }
     if (error == 0 && !existia) {
-        error = SincronizarDirectorio(archivo.has_parent_path() ? archivo.parent_path().string() : ".");
+        error =
+            SincronizarDirectorio(archivo.has_parent_path() ? archivo.parent_path().string() : ".");
     }
     if (error != 0) {
         if (existia) {

@@ -43,9 +43,9 @@ ErrorAlmacen ErrorAlmacen::Sistema(std::string archivo, int numeroError) {
 }
 
 ErrorAlmacen ErrorAlmacen::MalFormada(std::string archivo, long linea, DefectoLinea defecto) {
-    ErrorAlmacen error(TipoError::LineaMalFormada, archivo,
-                       archivo + ":" + std::to_string(linea) + ": " +
-                           Nombre(TipoError::LineaMalFormada));
+    ErrorAlmacen error(
+        TipoError::LineaMalFormada, archivo,
+        archivo + ":" + std::to_string(linea) + ": " + Nombre(TipoError::LineaMalFormada));
     error.m_linea = linea;
     error.m_defecto = defecto;
     return error;

@@ -1,0 +1,782 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+
+#include "archivos.h"
+#include "borrar.h"
+#include "cp1252.h"
+#include "line_format.h"
+#include "ordenar.h"
+#include "persona.h"
+#include "record_file.h"
+#include "store_error.h"
+
+namespace fs = std::filesystem;
+using namespace tulmira;
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::u32string)
+Q_DECLARE_METATYPE(tulmira::TipoError)
+Q_DECLARE_METATYPE(tulmira::DefectoLinea)
+Q_DECLARE_METATYPE(std::vector<tulmira::Persona>)
+
+namespace QTest {
+template <>
+char* toString(const std::string& bytes) {
+    return toPrettyCString(bytes.data(), qsizetype(bytes.size()));
+}
+}  // namespace QTest
+
+namespace {
+
+std::string LeerBytes(const fs::path& archivo) {
+    std::ifstream entrada(archivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+void EscribirBytes(const fs::path& archivo, const std::string& bytes) {
+    std::ofstream salida(archivo, std::ios::binary | std::ios::trunc);
+    salida << bytes;
+}
+
+std::string Fixture(const char* nombre) {
+    const fs::path archivo = fs::path(TULMIRA_TEST_DATA) / nombre;
+    if (!fs::is_regular_file(archivo)) {
+        throw std::runtime_error("missing fixture " + archivo.string());
+    }
+    return LeerBytes(archivo);
+}
+
+Persona Contacto(std::u32string_view apellido, std::u32string_view nombre = U"",
+                 std::u32string_view email = U"") {
+    Persona p;
+    p.Apellido.Asignar(apellido);
+    p.Nombre.Asignar(nombre);
+    p.Email.Asignar(email);
+    return p;
+}
+
+std::string Lineas(const std::vector<Persona>& personas) {
+    std::string bytes;
+    for (const auto& p : personas) {
+        bytes += CodificarLinea(p);
+    }
+    return bytes;
+}
+
+// n records whose surnames sort in the reverse of file order.
+std::vector<Persona> Numerados(int n) {
+    std::vector<Persona> personas;
+    for (int i = n - 1; i >= 0; --i) {
+        std::u32string apellido = U"P";
+        for (const char c : std::to_string(1000 + i)) {
+            apellido += static_cast<char32_t>(c);
+        }
+        personas.push_back(Contacto(apellido));
+    }
+    return personas;
+}
+
+// Runs `operacion` in a child process with a file-size limit (SIGXFSZ ignored, so writes past
+// it fail with EFBIG) and, when we are root, as an unprivileged user so that permissions hold.
+// Returns the errno of the ErrorAlmacen it threw, 0 if it returned, -1 for anything else.
+int EnProcesoHijo(const std::function<void()>& operacion, rlim_t limite = RLIM_INFINITY,
+                  bool sinPrivilegios = false) {
+    std::fflush(nullptr);
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tope{limite, limite};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+        if (sinPrivilegios && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(254);
+        }
+        int codigo = 255;
+        try {
+            operacion();
+            codigo = 0;
+        } catch (const ErrorAlmacen& error) {
+            codigo = error.Tipo() == TipoError::EntradaSalida ? error.Causa().value() : 253;
+        } catch (...) {
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) < 200 ? WEXITSTATUS(estado) : -1;
+}
+
+// Files other than the ones named: a failed replacement must leave no stray new file behind.
+QStringList Sobrantes(const QStringList& esperados) {
+    QStringList sobrantes;
+    for (const auto& entrada : fs::directory_iterator(".")) {
+        const QString nombre = QString::fromStdString(entrada.path().filename().string());
+        if (!esperados.contains(nombre)) {
+            sobrantes << nombre;
+        }
+    }
+    return sobrantes;
+}
+
+// A stream buffer that accepts `capacidad` bytes and then fails.
+class FallaTras : public std::streambuf {
+public:
+    explicit FallaTras(std::size_t capacidad) : m_capacidad(capacidad) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (m_escritos == m_capacidad) {
+            return traits_type::eof();
+        }
+        ++m_escritos;
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::size_t m_capacidad;
+    std::size_t m_escritos = 0;
+};
+
+template <typename F>
+ErrorAlmacen Captura(F&& operacion) {
+    try {
+        operacion();
+    } catch (const ErrorAlmacen& error) {
+        return error;
+    }
+    throw std::logic_error("no ErrorAlmacen was thrown");
+}
+
+}  // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void relleno_data();
+    void relleno();
+    void recorte_data();
+    void recorte();
+    void lineaExacta();
+    void idaYVuelta_data();
+    void idaYVuelta();
+    void paginaDeCodigosCompleta();
+    void caracteresRechazados_data();
+    void caracteresRechazados();
+    void finDeArchivo();
+    void lineasDeOtraHerramienta();
+    void valorMuyLargo();
+    void malFormadas_data();
+    void malFormadas();
+    void flujoQueFalla();
+
+    void agregar();
+    void agregarFallido_data();
+    void agregarFallido();
+
+    void ordenar_data();
+    void ordenar();
+    void ordenarCapacidad();
+    void ordenarSinArchivo();
+    void ordenarFalloDeEscritura();
+    void ordenarConservaEnlaceYModo();
+    void ordenarArchivoDeSoloLectura();
+    void capacidadDisponible();
+
+    void borrar_data();
+    void borrar();
+    void borrarSobrescribeTemporal();
+    void borrarConTemporalEnlazado();
+    void borrarDesbordamiento_data();
+    void borrarDesbordamiento();
+    void borrarSinArchivo();
+    void borrarFallos();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_directorio;
+    QString m_anterior;
+};
+
+void TestStore::init() {
+    m_anterior = QDir::currentPath();
+    m_directorio = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_directorio->isValid());
+    QVERIFY(QDir::setCurrent(m_directorio->path()));
+}
+
+void TestStore::cleanup() {
+    QDir::setCurrent(m_anterior);
+    m_directorio.reset();
+}
+
+void TestStore::relleno_data() {
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<std::u32string>("valor");
+    QTest::addColumn<std::u32string>("guardado");
+
+    QTest::newRow("short value padded")
+        << 0 << std::u32string(U"Gomez") << (U"Gomez" + std::u32string(20, U' '));
+    QTest::newRow("empty value") << 0 << std::u32string() << std::u32string(25, U' ');
+    QTest::newRow("30 characters cut to 25")
+        << 0 << std::u32string(U"abcdefghijklmnopqrstuvwxyz1234")
+        << std::u32string(U"abcdefghijklmnopqrstuvwxy");
+    QTest::newRow("leading spaces stay")
+        << 1 << std::u32string(U"  Ana") << (U"  Ana" + std::u32string(15, U' '));
+    QTest::newRow("no case folding or trimming")
+        << 2 << std::u32string(U"dIR \t ") << (U"dIR \t " + std::u32string(14, U' '));
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        const std::size_t ancho = kAnchos[i];
+        QTest::addRow("field %zu exactly full", i)
+            << int(i) << std::u32string(ancho, U'x') << std::u32string(ancho, U'x');
+        QTest::addRow("field %zu one over", i)
+            << int(i) << (std::u32string(ancho, U'x') + U"y") << std::u32string(ancho, U'x');
+    }
+}
+
+void TestStore::relleno() {
+    QFETCH(int, campo);
+    QFETCH(std::u32string, valor);
+    QFETCH(std::u32string, guardado);
+    Persona p;
+    AsignarCampo(p, std::size_t(campo), valor);
+    QVERIFY(TextoCampo(p, std::size_t(campo)) == guardado);
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        QCOMPARE(TextoCampo(p, i).size(), kAnchos[i]);
+    }
+}
+
+void TestStore::recorte_data() {
+    QTest::addColumn<std::u32string>("texto");
+    QTest::addColumn<std::u32string>("recortado");
+    QTest::newRow("padding") << std::u32string(U"Gomez    ") << std::u32string(U"Gomez");
+    QTest::newRow("leading and trailing")
+        << std::u32string(U"  de la Cruz ") << std::u32string(U"de la Cruz");
+    QTest::newRow("blank") << std::u32string(25, U' ') << std::u32string();
+    QTest::newRow("tabs and no-break spaces stay")
+        << std::u32string(U" \tA\u00A0 ") << std::u32string(U"\tA\u00A0");
+}
+
+void TestStore::recorte() {
+    QFETCH(std::u32string, texto);
+    QFETCH(std::u32string, recortado);
+    QVERIFY(Recortar(texto) == recortado);
+}
+
+void TestStore::lineaExacta() {
+    const std::string vacia = CodificarLinea(Persona{});
+    QCOMPARE(vacia.size(), kLongitudLinea);
+    QCOMPARE(vacia, "\"" + std::string(25, ' ') + "\",\"" + std::string(20, ' ') + "\",\"" +
+                        std::string(20, ' ') + "\",\"" + std::string(15, ' ') + "\",\"" +
+                        std::string(25, ' ') + "\"\r\n");
+    QCOMPARE(std::count(vacia.begin(), vacia.end(), '"'), 10);
+    QCOMPARE(std::count(vacia.begin(), vacia.end(), ','), 4);
+    QCOMPARE(std::count(vacia.begin(), vacia.end(), ' '), 105);
+
+    Persona llena;
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        AsignarCampo(llena, i, std::u32string(40, U'0' + char32_t(i)));
+    }
+    const std::string linea = CodificarLinea(llena);
+    QCOMPARE(linea.size(), kLongitudLinea);
+    QCOMPARE(linea.substr(0, 29), "\"" + std::string(25, '0') + "\",\"");
+    QCOMPARE(linea.substr(93, 28), std::string(25, '4') + "\"\r\n");
+}
+
+void TestStore::idaYVuelta_data() {
+    QTest::addColumn<std::u32string>("direccion");
+    QTest::addColumn<std::string>("bytes");
+    QTest::newRow("comma") << std::u32string(U"Mayor, 3") << std::string("Mayor, 3");
+    QTest::newRow("leading spaces") << std::u32string(U"   Sol") << std::string("   Sol");
+    QTest::newRow("accent as one byte")
+        << std::u32string(U"Dirección") << std::string("Direcci\xF3n");
+    QTest::newRow("euro and quotes from 0x80-0x9F")
+        << std::u32string(U"5 \u20AC \u201Cya\u201D") << std::string("5 \x80 \x93ya\x94");
+}
+
+void TestStore::idaYVuelta() {
+    QFETCH(std::u32string, direccion);
+    QFETCH(std::string, bytes);
+    Persona p = Contacto(U"Gomez");
+    p.Direccion.Asignar(direccion);
+    AgregarRegistro(kArchivoDatos, p);
+
+    const std::string archivo = LeerBytes(kArchivoDatos);
+    QCOMPARE(archivo.size(), kLongitudLinea);
+    QCOMPARE(archivo.substr(52, bytes.size()), bytes);
+
+    ArchivoEntrada entrada(kArchivoDatos);
+    QVERIFY(!entrada.Fin());
+    const Persona leido = entrada.Leer();
+    QVERIFY(entrada.Fin());
+    QVERIFY(leido == p);
+    QVERIFY(Recortar(leido.Direccion.Texto()) == Recortar(direccion));
+}
+
+void TestStore::paginaDeCodigosCompleta() {
+    // Every byte a field can hold, undefined ones included, spread over enough lines.
+    std::string valores;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '"' && b != '\r' && b != '\n') {
+            valores += char(b);
+        }
+    }
+    std::string archivo;
+    std::size_t usado = 0;
+    while (usado < valores.size()) {
+        std::string linea;
+        for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+            std::string valor = valores.substr(usado, kAnchos[i]);
+            usado += valor.size();
+            valor.resize(kAnchos[i], ' ');
+            linea += (i ? ",\"" : "\"") + valor + "\"";
+        }
+        archivo += linea + "\r\n";
+    }
+    EscribirBytes(kArchivoDatos, archivo);
+
+    OrdenarArchivo(kArchivoDatos);  // reads, decodes, encodes and writes every line
+    std::string ordenado = LeerBytes(kArchivoDatos);
+    QCOMPARE(ordenado.size(), archivo.size());
+    std::sort(ordenado.begin(), ordenado.end());
+    std::sort(archivo.begin(), archivo.end());
+    QCOMPARE(ordenado, archivo);
+
+    for (int b = 0; b < 256; ++b) {
+        const auto codificado = CodificarCp1252(DecodificarCp1252(static_cast<unsigned char>(b)));
+        QVERIFY(codificado.has_value());
+        QCOMPARE(int(*codificado), b);
+    }
+    QCOMPARE(DecodificarCp1252(0x81), U'\u0081');
+    QCOMPARE(DecodificarCp1252(0x9D), U'\u009D');
+    QCOMPARE(DecodificarCp1252(0xF3), U'ó');
+}
+
+void TestStore::caracteresRechazados_data() {
+    QTest::addColumn<char32_t>("caracter");
+    QTest::newRow("double quote") << char32_t(U'"');
+    QTest::newRow("CR") << char32_t(U'\r');
+    QTest::newRow("LF") << char32_t(U'\n');
+    QTest::newRow("U+0080, not the euro sign") << char32_t(0x80);
+    QTest::newRow("U+0141 L with stroke") << char32_t(0x141);
+    QTest::newRow("CJK") << char32_t(0x4E2D);
+    QTest::newRow("outside the BMP") << char32_t(0x1F600);
+}
+
+void TestStore::caracteresRechazados() {
+    QFETCH(char32_t, caracter);
+    QVERIFY(!CaracterAdmitido(caracter));
+    Persona p = Contacto(U"Gomez");
+    p.Email.Asignar(std::u32string(U"a") + caracter + U"b");
+
+    // Refused before anything is opened: no file is created and an existing one is kept.
+    auto error = Captura([&] { AgregarRegistro(kArchivoDatos, p); });
+    QCOMPARE(error.Tipo(), TipoError::CaracterNoValido);
+    QCOMPARE(error.CaracterRechazado(), caracter);
+    QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    QVERIFY(!fs::exists(kArchivoDatos));
+
+    const std::string previo = CodificarLinea(Contacto(U"Abad"));
+    EscribirBytes(kArchivoDatos, previo);
+    QCOMPARE(Captura([&] { AgregarRegistro(kArchivoDatos, p); }).Tipo(),
+             TipoError::CaracterNoValido);
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+}
+
+void TestStore::finDeArchivo() {
+    auto falta = Captura([] { ArchivoEntrada entrada(kArchivoDatos); });
+    QCOMPARE(falta.Tipo(), TipoError::ArchivoNoEncontrado);
+    QCOMPARE(falta.Archivo(), std::string(kArchivoDatos));
+    QVERIFY(!fs::exists(kArchivoDatos));
+
+    EscribirBytes(kArchivoDatos, "");
+    {
+        ArchivoEntrada vacio(kArchivoDatos);
+        QVERIFY(vacio.Fin());
+        auto error = Captura([&] { vacio.Leer(); });
+        QCOMPARE(error.Tipo(), TipoError::EntradaMasAllaDelFin);
+        QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    }
+
+    AgregarRegistro(kArchivoDatos, Contacto(U"Gomez"));
+    AgregarRegistro(kArchivoDatos, Contacto(U"Abad"));
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Gomez"), Contacto(U"Abad")}));
+    ArchivoEntrada entrada(kArchivoDatos);
+    QVERIFY(!entrada.Fin());
+    QVERIFY(entrada.Leer() == Contacto(U"Gomez"));
+    QVERIFY(!entrada.Fin());
+    QVERIFY(entrada.Leer() == Contacto(U"Abad"));
+    QVERIFY(entrada.Fin());
+    QCOMPARE(Captura([&] { entrada.Leer(); }).Tipo(), TipoError::EntradaMasAllaDelFin);
+
+    auto directorio = Captura([] {
+        fs::create_directory("carpeta");
+        ArchivoEntrada entrada("carpeta");
+        entrada.Fin();
+    });
+    QCOMPARE(directorio.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(directorio.Causa().value(), EISDIR);
+    QCOMPARE(directorio.Archivo(), std::string("carpeta"));
+}
+
+void TestStore::lineasDeOtraHerramienta() {
+    EscribirBytes(kArchivoDatos, Fixture("otra-herramienta.dat"));
+    OrdenarArchivo(kArchivoDatos);
+    QCOMPARE(LeerBytes(kArchivoDatos), Fixture("otra-herramienta-ordenado.dat"));
+}
+
+void TestStore::valorMuyLargo() {
+    const std::string largo(1 << 20, 'x');
+    std::istringstream flujo("\"" + largo + "\",\"Ana\",\"\",\"\",\"" + largo + "\"\r\n");
+    LectorRegistros lector(flujo, "x");
+    const Persona p = lector.Leer();
+    QVERIFY(p.Apellido.Texto() == std::u32string(25, U'x'));
+    QVERIFY(Recortar(p.Nombre.Texto()) == U"Ana");
+    QVERIFY(p.Email.Texto() == std::u32string(25, U'x'));
+    QVERIFY(lector.Fin());
+}
+
+void TestStore::malFormadas_data() {
+    QTest::addColumn<std::string>("contenido");
+    QTest::addColumn<long>("linea");
+    QTest::addColumn<DefectoLinea>("defecto");
+
+    const std::string buena = CodificarLinea(Contacto(U"Gomez"));
+    QTest::newRow("unquoted value") << buena + "Gomez,\"\",\"\",\"\",\"\"\r\n"
+                                    << 2L << DefectoLinea::ValorSinComillas;
+    QTest::newRow("unquoted later value")
+        << std::string("\"a\",b,\"\",\"\",\"\"\r\n") << 1L << DefectoLinea::ValorSinComillas;
+    QTest::newRow("value open at end of file")
+        << buena + "\"Gomez" << 2L << DefectoLinea::ValorSinCerrar;
+    QTest::newRow("value open at end of line")
+        << std::string("\"a\",\"b\r\n\",\"\",\"\",\"\"\r\n") << 1L << DefectoLinea::ValorSinCerrar;
+    QTest::newRow("four values") << buena + "\"a\",\"b\",\"c\",\"d\"\r\n"
+                                 << 2L << DefectoLinea::FaltanValores;
+    QTest::newRow("comma then line end")
+        << std::string("\"a\",\"b\",\"c\",\"d\",\r\n") << 1L << DefectoLinea::FaltanValores;
+    QTest::newRow("six values") << buena + buena.substr(0, 119) + ",\"f\"\r\n"
+                                << 2L << DefectoLinea::SobranValores;
+    QTest::newRow("text after fifth") << buena.substr(0, 119) + " \r\n"
+                                      << 1L << DefectoLinea::TextoTrasValor;
+    QTest::newRow("CR not followed by LF")
+        << buena.substr(0, 120) + buena << 1L << DefectoLinea::TextoTrasValor;
+    QTest::newRow("text between values")
+        << std::string("\"a\" ,\"b\",\"c\",\"d\",\"e\"\r\n") << 1L << DefectoLinea::TextoTrasValor;
+    QTest::newRow("blank line inside")
+        << buena + "\r\n" + buena << 2L << DefectoLinea::LineaEnBlanco;
+    QTest::newRow("blank line at end") << buena + buena + "\n" << 3L << DefectoLinea::LineaEnBlanco;
+}
+
+void TestStore::malFormadas() {
+    QFETCH(std::string, contenido);
+    QFETCH(long, linea);
+    QFETCH(DefectoLinea, defecto);
+    EscribirBytes(kArchivoDatos, contenido);
+
+    // Rejected while reading, before the rewrite: the file stays exactly as it was.
+    auto error = Captura([] { OrdenarArchivo(kArchivoDatos); });
+    QCOMPARE(error.Tipo(), TipoError::LineaMalFormada);
+    QCOMPARE(error.Linea(), linea);
+    QCOMPARE(error.Defecto(), defecto);
+    QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    QCOMPARE(LeerBytes(kArchivoDatos), contenido);
+
+    QCOMPARE(Captura([] { BorrarRegistro(0); }).Defecto(), defecto);
+    QCOMPARE(LeerBytes(kArchivoDatos), contenido);
+    QVERIFY(!fs::exists(kArchivoTemporal));
+}
+
+void TestStore::flujoQueFalla() {
+    FallaTras buffer(200);
+    std::ostream salida(&buffer);
+    EscribirRegistro(salida, Contacto(U"Abad"), "x.dat");
+    auto error = Captura([&] { EscribirRegistro(salida, Contacto(U"Ruiz"), "x.dat"); });
+    QCOMPARE(error.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(error.Archivo(), std::string("x.dat"));
+}
+
+void TestStore::agregar() {
+    AgregarRegistro(kArchivoDatos, Contacto(U"Gomez"));
+    QCOMPARE(LeerBytes(kArchivoDatos), CodificarLinea(Contacto(U"Gomez")));
+
+    EscribirBytes(kArchivoDatos, "");
+    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
+    QCOMPARE(LeerBytes(kArchivoDatos), CodificarLinea(Contacto(U"Ruiz")));
+
+    // Appends after whatever is there, even a line written without its line end.
+    EscribirBytes(kArchivoDatos, "abc");
+    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
+    QCOMPARE(LeerBytes(kArchivoDatos), "abc" + CodificarLinea(Contacto(U"Ruiz")));
+}
+
+void TestStore::agregarFallido_data() {
+    QTest::addColumn<std::string>("previo");
+    QTest::addColumn<int>("limite");
+    QTest::newRow("limit inside the new line") << CodificarLinea(Contacto(U"Abad")) << 200;
+    QTest::newRow("limit at the current end") << CodificarLinea(Contacto(U"Abad")) << 121;
+    QTest::newRow("new file") << std::string() << 60;
+}
+
+void TestStore::agregarFallido() {
+    QFETCH(std::string, previo);
+    QFETCH(int, limite);
+    if (!previo.empty()) {
+        EscribirBytes(kArchivoDatos, previo);
+    }
+    const int error =
+        EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); }, rlim_t(limite));
+    QCOMPARE(error, EFBIG);
+    if (previo.empty()) {
+        QVERIFY(!fs::exists(kArchivoDatos));
+    } else {
+        QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    }
+
+    fs::remove(kArchivoDatos);
+    fs::create_directory(kArchivoDatos);
+    auto directorio = Captura([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); });
+    QCOMPARE(directorio.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(directorio.Causa().value(), EISDIR);
+    QCOMPARE(directorio.Archivo(), std::string(kArchivoDatos));
+}
+
+void TestStore::ordenar_data() {
+    QTest::addColumn<std::vector<Persona>>("antes");
+    QTest::addColumn<std::vector<Persona>>("despues");
+
+    QTest::newRow("empty file") << std::vector<Persona>{} << std::vector<Persona>{};
+    QTest::newRow("one record") << std::vector{Contacto(U"Gomez", U"Ana")}
+                                << std::vector{Contacto(U"Gomez", U"Ana")};
+    QTest::newRow("ties are not stable")
+        << std::vector{Contacto(U"Ruiz", U"Ana"), Contacto(U"Ruiz", U"Luis"), Contacto(U"Abad")}
+        << std::vector{Contacto(U"Abad"), Contacto(U"Ruiz", U"Luis"), Contacto(U"Ruiz", U"Ana")};
+    QTest::newRow("ordinal: upper before lower before accented")
+        << std::vector{Contacto(U"perez"), Contacto(U"Ávila"), Contacto(U"Zapata")}
+        << std::vector{Contacto(U"Zapata"), Contacto(U"perez"), Contacto(U"Ávila")};
+    QTest::newRow("padding takes part")
+        << std::vector{Contacto(U"Lim"), Contacto(U"Li"), Contacto(U" Zoe")}
+        << std::vector{Contacto(U" Zoe"), Contacto(U"Li"), Contacto(U"Lim")};
+    QTest::newRow("blank surname first")
+        << std::vector{Contacto(U"0"), Contacto(U"", U"Nadie"), Contacto(U"!")}
+        << std::vector{Contacto(U"", U"Nadie"), Contacto(U"!"), Contacto(U"0")};
+    QTest::newRow("euro sign orders by its code value, after ÿ")
+        << std::vector{Contacto(U"\u20AC"), Contacto(U"ÿ"), Contacto(U"\u0081")}
+        << std::vector{Contacto(U"\u0081"), Contacto(U"ÿ"), Contacto(U"\u20AC")};
+    QTest::newRow("identical records")
+        << std::vector{Contacto(U"B", U"x"), Contacto(U"A"), Contacto(U"B", U"x")}
+        << std::vector{Contacto(U"A"), Contacto(U"B", U"x"), Contacto(U"B", U"x")};
+}
+
+void TestStore::ordenar() {
+    QFETCH(std::vector<Persona>, antes);
+    QFETCH(std::vector<Persona>, despues);
+    EscribirBytes(kArchivoDatos, Lineas(antes));
+    OrdenarArchivo(kArchivoDatos);
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas(despues));
+    OrdenarArchivo(kArchivoDatos);
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas(despues));
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+}
+
+void TestStore::ordenarCapacidad() {
+    std::vector<Persona> personas = Numerados(kCapacidad);
+    EscribirBytes(kArchivoDatos, Lineas(personas));
+    OrdenarArchivo(kArchivoDatos);
+    std::reverse(personas.begin(), personas.end());
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas(personas));
+
+    const std::string demasiados = Lineas(Numerados(kCapacidad + 1));
+    EscribirBytes(kArchivoDatos, demasiados);
+    auto error = Captura([] { OrdenarArchivo(kArchivoDatos); });
+    QCOMPARE(error.Tipo(), TipoError::SubindiceFueraDeIntervalo);
+    QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    QCOMPARE(LeerBytes(kArchivoDatos), demasiados);
+
+    // The 102nd record is where reading stops: a bad line after it is never reached.
+    EscribirBytes(kArchivoDatos, demasiados + "garbage\r\n");
+    QCOMPARE(Captura([] { OrdenarArchivo(kArchivoDatos); }).Tipo(),
+             TipoError::SubindiceFueraDeIntervalo);
+}
+
+void TestStore::ordenarSinArchivo() {
+    auto error = Captura([] { OrdenarArchivo(kArchivoDatos); });
+    QCOMPARE(error.Tipo(), TipoError::ArchivoNoEncontrado);
+    QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    QCOMPARE(Sobrantes({}), QStringList());
+}
+
+void TestStore::ordenarFalloDeEscritura() {
+    const std::string previo = Lineas(Numerados(20));
+    EscribirBytes(kArchivoDatos, previo);
+    const int error = EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, 1000);
+    QCOMPARE(error, EFBIG);
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+}
+
+void TestStore::ordenarConservaEnlaceYModo() {
+    fs::create_directory("real");
+    EscribirBytes("real/contactos.dat", Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")}));
+    fs::permissions("real/contactos.dat", fs::perms(0640));
+    fs::create_symlink("real/contactos.dat", kArchivoDatos);
+
+    OrdenarArchivo(kArchivoDatos);
+    QVERIFY(fs::is_symlink(kArchivoDatos));
+    QCOMPARE(fs::read_symlink(kArchivoDatos), fs::path("real/contactos.dat"));
+    QCOMPARE(LeerBytes("real/contactos.dat"), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+    QCOMPARE(fs::status("real/contactos.dat").permissions(), fs::perms(0640));
+    QCOMPARE(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
+}
+
+void TestStore::ordenarArchivoDeSoloLectura() {
+    // A file that cannot be opened for writing is not replaced behind its back by a rename.
+    fs::permissions(".", fs::perms::all);
+    const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
+    EscribirBytes(kArchivoDatos, previo);
+    fs::permissions(kArchivoDatos, fs::perms(0444));
+    QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, RLIM_INFINITY, true), EACCES);
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+}
+
+void TestStore::capacidadDisponible() {
+    QVERIFY(CabeOtroRegistro(kArchivoDatos));
+    EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad - 1)));
+    QVERIFY(CabeOtroRegistro(kArchivoDatos));
+    EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad)));
+    QVERIFY(!CabeOtroRegistro(kArchivoDatos));
+    EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad + 5)));
+    QVERIFY(!CabeOtroRegistro(kArchivoDatos));
+}
+
+void TestStore::borrar_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QList<int>>("quedan");
+    QTest::newRow("first") << 3 << 0 << QList<int>{1, 2};
+    QTest::newRow("middle") << 3 << 1 << QList<int>{0, 2};
+    QTest::newRow("last") << 3 << 2 << QList<int>{0, 1};
+    QTest::newRow("only") << 1 << 0 << QList<int>{};
+    QTest::newRow("at the end") << 3 << 3 << QList<int>{0, 1, 2};
+    QTest::newRow("far beyond") << 3 << 300 << QList<int>{0, 1, 2};
+    QTest::newRow("empty file") << 0 << 0 << QList<int>{};
+    QTest::newRow("255 records, the last") << 255 << 254 << [] {
+        QList<int> l;
+        for (int i = 0; i < 254; ++i)
+            l << i;
+        return l;
+    }();
+}
+
+void TestStore::borrar() {
+    QFETCH(int, registros);
+    QFETCH(int, k);
+    QFETCH(QList<int>, quedan);
+    const std::vector<Persona> personas = Numerados(registros);
+    EscribirBytes(kArchivoDatos, Lineas(personas));
+    fs::permissions(kArchivoDatos, fs::perms(0600));
+
+    BorrarRegistro(std::int16_t(k));
+    std::vector<Persona> esperadas;
+    for (const int i : quedan) {
+        esperadas.push_back(personas[std::size_t(i)]);
+    }
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas(esperadas));
+    QCOMPARE(LeerBytes(kArchivoTemporal), Lineas(esperadas));
+    QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0600));
+    QCOMPARE(Sobrantes({kArchivoDatos, kArchivoTemporal}), QStringList());
+}
+
+void TestStore::borrarSobrescribeTemporal() {
+    EscribirBytes(kArchivoTemporal, std::string(5000, 'z'));
+    EscribirBytes(kArchivoDatos, Fixture("otra-herramienta.dat"));
+    BorrarRegistro(1);  // "  Abad", the second line
+    // Survivors keep their order and come back at full width, with CR LF after each.
+    const std::string ordenado = Fixture("otra-herramienta-ordenado.dat");
+    const std::string esperado = ordenado.substr(242, 121) + ordenado.substr(121, 121);
+    QCOMPARE(LeerBytes(kArchivoDatos), esperado);
+    QCOMPARE(LeerBytes(kArchivoTemporal), esperado);
+}
+
+void TestStore::borrarConTemporalEnlazado() {
+    EscribirBytes("victima", "no tocar");
+    fs::create_symlink("victima", kArchivoTemporal);
+    EscribirBytes(kArchivoDatos, Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+
+    BorrarRegistro(0);
+    QCOMPARE(LeerBytes("victima"), std::string("no tocar"));
+    QVERIFY(!fs::is_symlink(kArchivoTemporal));
+    QCOMPARE(LeerBytes(kArchivoTemporal), Lineas({Contacto(U"Ruiz")}));
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Ruiz")}));
+}
+
+void TestStore::borrarDesbordamiento_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("copiados");
+    QTest::newRow("256 records, first deleted") << 256 << 0 << 255;
+    QTest::newRow("256 records, 256th deleted") << 256 << 255 << 255;
+    QTest::newRow("256 records, none deleted") << 256 << 256 << 256;
+    QTest::newRow("300 records") << 300 << 10 << 255;
+}
+
+void TestStore::borrarDesbordamiento() {
+    QFETCH(int, registros);
+    QFETCH(int, k);
+    QFETCH(int, copiados);
+    const std::string previo = Lineas(Numerados(registros));
+    EscribirBytes(kArchivoDatos, previo);
+
+    auto error = Captura([&] { BorrarRegistro(std::int16_t(k)); });
+    QCOMPARE(error.Tipo(), TipoError::Desbordamiento);
+    QCOMPARE(error.Archivo(), std::string(kArchivoDatos));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    // The copy made up to the 256th record stays in the scratch file.
+    const std::string temporal = LeerBytes(kArchivoTemporal);
+    QCOMPARE(temporal.size(), std::size_t(copiados) * kLongitudLinea);
+    const std::size_t corte = std::size_t(std::min(k, 256)) * kLongitudLinea;
+    QCOMPARE(temporal.substr(0, corte), previo.substr(0, corte));
+}
+
+void TestStore::borrarSinArchivo() {
+    auto error = Captura([] { BorrarRegistro(0); });
+    QCOMPARE(error.Tipo(), TipoError::ArchivoNoEncontrado);
+    QCOMPARE(Sobrantes({}), QStringList());
+}
+
+void TestStore::borrarFallos() {
+    const std::string previo = Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")});
+    EscribirBytes(kArchivoDatos, previo);
+
+    fs::create_directory(kArchivoTemporal);
+    auto error = Captura([] { BorrarRegistro(0); });
+    QCOMPARE(error.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(error.Causa().value(), EISDIR);
+    QCOMPARE(error.Archivo(), std::string(kArchivoTemporal));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    fs::remove(kArchivoTemporal);
+
+    // The copy back cannot replace a read-only data file: the scratch file holds the survivors.
+    fs::permissions(".", fs::perms::all);
+    fs::permissions(kArchivoDatos, fs::perms(0444));
+    QCOMPARE(EnProcesoHijo([] { BorrarRegistro(0); }, RLIM_INFINITY, true), EACCES);
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(LeerBytes(kArchivoTemporal), Lineas({Contacto(U"Ruiz")}));
+    QCOMPARE(Sobrantes({kArchivoDatos, kArchivoTemporal}), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
