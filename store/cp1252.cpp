@@ -35,9 +35,11 @@ std::optional<unsigned char> CodificarCp1252(char32_t caracter) {
     return std::nullopt;
 }
 
-bool CaracterAdmitido(char32_t caracter) {
-    return caracter != U'"' && caracter != U'\r' && caracter != U'\n' &&
-           CodificarCp1252(caracter).has_value();
+std::optional<unsigned char> CodificarParaCampo(char32_t caracter) {
+    if (caracter == U'"' || caracter == U'\r' || caracter == U'\n') {
+        return std::nullopt;
+    }
+    return CodificarCp1252(caracter);
 }
 
 }  // namespace tulmira

@@ -9,8 +9,11 @@ namespace tulmira {
 char32_t DecodificarCp1252(unsigned char byte);
 std::optional<unsigned char> CodificarCp1252(char32_t caracter);
 
-// True for a character a field can hold: representable in Windows-1252 and neither the double
+// The byte of a character a field can hold: representable in Windows-1252 and neither the double
 // quote that delimits fields nor CR or LF, which end lines.
-bool CaracterAdmitido(char32_t caracter);
+std::optional<unsigned char> CodificarParaCampo(char32_t caracter);
+inline bool CaracterAdmitido(char32_t caracter) {
+    return CodificarParaCampo(caracter).has_value();
+}
 
 }  // namespace tulmira

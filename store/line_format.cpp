@@ -30,10 +30,11 @@ std::string CodificarLinea(const Persona& p, std::string_view archivo) {
         primero = false;
         linea += '"';
         for (const char32_t c : campo.Texto()) {
-            if (!CaracterAdmitido(c)) {
+            const auto byte = CodificarParaCampo(c);
+            if (!byte) {
                 throw ErrorAlmacen::Caracter(std::string(archivo), c);
             }
-            linea += static_cast<char>(*CodificarCp1252(c));
+            linea += static_cast<char>(*byte);
         }
         linea += '"';
     });
@@ -58,8 +59,9 @@ void LectorRegistros::ComprobarFlujo() const {
     }
 }
 
+// Straight from the stream buffer: a sentry per character would cost more than the parsing.
 int LectorRegistros::Siguiente() {
-    const int c = m_entrada.get();
+    const int c = m_entrada.rdbuf()->sbumpc();
     if (c == kFin) {
         ComprobarFlujo();
     }
@@ -67,7 +69,7 @@ int LectorRegistros::Siguiente() {
 }
 
 bool LectorRegistros::Fin() {
-    const bool fin = m_entrada.peek() == kFin;
+    const bool fin = m_entrada.rdbuf()->sgetc() == kFin;
     ComprobarFlujo();
     return fin;
 }

@@ -27,19 +27,27 @@ void OrdenarArchivo(const std::filesystem::path& archivo) {
         }
     }
 
+    // The exchange sort moves slot numbers rather than whole records: the same exchanges, so
+    // the same order, without copying 420 bytes at each one.
+    std::array<std::uint8_t, kCapacidad> orden{};
+    for (int i = 0; i <= n; ++i) {
+        orden[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    }
+    const auto apellido = [&](int i) -> const auto& {
+        return (*tabla)[orden[static_cast<std::size_t>(i)]].Apellido;
+    };
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
-            auto& a = (*tabla)[static_cast<std::size_t>(i)];
-            auto& b = (*tabla)[static_cast<std::size_t>(j)];
-            if (a.Apellido > b.Apellido) {
-                std::swap(a, b);
+            if (apellido(i) > apellido(j)) {
+                std::swap(orden[static_cast<std::size_t>(i)], orden[static_cast<std::size_t>(j)]);
             }
         }
     }
 
     ArchivoNuevo nuevo(archivo, Enlace::ReemplazarDestino);
     for (int i = 0; i <= n; ++i) {
-        EscribirRegistro(nuevo.Flujo(), (*tabla)[static_cast<std::size_t>(i)], archivo.string());
+        EscribirRegistro(nuevo.Flujo(), (*tabla)[orden[static_cast<std::size_t>(i)]],
+                         archivo.string());
     }
     nuevo.Confirmar();
 }

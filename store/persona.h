@@ -19,8 +19,7 @@ public:
 
     // The padding rule: keep the first W characters, or pad on the right with spaces to W.
     void Asignar(std::u32string_view valor) {
-        const std::size_t n = std::min(valor.size(), W);
-        std::copy_n(valor.begin(), n, m_texto.begin());
+        const std::size_t n = valor.copy(m_texto.data(), W);
         std::fill(m_texto.begin() + static_cast<std::ptrdiff_t>(n), m_texto.end(), U' ');
     }
 

@@ -76,9 +76,9 @@ ArchivoNuevo::Preparado ArchivoNuevo::Preparar(const fs::path& destino, const st
         }
     }
 
-    std::string plantilla = (preparado.destino.parent_path() /
-                             ("." + preparado.destino.filename().string() + ".XXXXXX"))
-                                .string();
+    std::string oculto(".");
+    oculto.append(preparado.destino.filename().string()).append(".XXXXXX");
+    std::string plantilla = (preparado.destino.parent_path() / oculto).string();
     preparado.fd = Descriptor(::mkostemp(plantilla.data(), O_CLOEXEC));
     if (!preparado.fd.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);

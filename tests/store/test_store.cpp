@@ -279,9 +279,11 @@ void TestStore::recorte() {
 void TestStore::lineaExacta() {
     const std::string vacia = CodificarLinea(Persona{});
     QCOMPARE(vacia.size(), kLongitudLinea);
-    QCOMPARE(vacia, "\"" + std::string(25, ' ') + "\",\"" + std::string(20, ' ') + "\",\"" +
-                        std::string(20, ' ') + "\",\"" + std::string(15, ' ') + "\",\"" +
-                        std::string(25, ' ') + "\"\r\n");
+    std::string esperada;
+    for (const std::size_t ancho : kAnchos) {
+        esperada.append(esperada.empty() ? "\"" : ",\"").append(ancho, ' ').append("\"");
+    }
+    QCOMPARE(vacia, esperada.append("\r\n"));
     QCOMPARE(std::count(vacia.begin(), vacia.end(), '"'), 10);
     QCOMPARE(std::count(vacia.begin(), vacia.end(), ','), 4);
     QCOMPARE(std::count(vacia.begin(), vacia.end(), ' '), 105);
@@ -292,7 +294,7 @@ void TestStore::lineaExacta() {
     }
     const std::string linea = CodificarLinea(llena);
     QCOMPARE(linea.size(), kLongitudLinea);
-    QCOMPARE(linea.substr(0, 29), "\"" + std::string(25, '0') + "\",\"");
+    QCOMPARE(linea.substr(0, 29), std::string("\"").append(25, '0').append("\",\""));
     QCOMPARE(linea.substr(93, 28), std::string(25, '4') + "\"\r\n");
 }
 

@@ -1,0 +1,139 @@
+// The sort and the deletion on a full table of 101 records, each beside a baseline that moves the
+// same bytes with the same fsyncs and renames, so the ratio shows what the record handling costs.
+// Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory), so that
+// fsync meets the disk the program would use.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "borrar.h"
+#include "line_format.h"
+#include "ordenar.h"
+#include "record_file.h"
+#include "replace_file.h"
+
+namespace fs = std::filesystem;
+using namespace tulmira;
+
+namespace {
+
+// Surnames in descending order, the sort's worst case: every comparison exchanges.
+std::string Registros() {
+    std::string bytes;
+    for (int i = kCapacidad - 1; i >= 0; --i) {
+        Persona p;
+        std::u32string apellido = U"Apellido ";
+        for (const char c : std::to_string(1000 + i)) {
+            apellido += static_cast<char32_t>(c);
+        }
+        p.Apellido.Asignar(apellido);
+        p.Nombre.Asignar(U"Nombre");
+        p.Direccion.Asignar(U"Calle Mayor, 1");
+        p.Telefono.Asignar(U"600 000 000");
+        p.Email.Asignar(U"nombre@example.org");
+        bytes += CodificarLinea(p);
+    }
+    return bytes;
+}
+
+const std::string& Contenido() {
+    static const std::string contenido = Registros();
+    return contenido;
+}
+
+void Escribir(const fs::path& archivo, const std::string& bytes) {
+    std::ofstream(archivo, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Leer(const fs::path& archivo) {
+    std::ifstream entrada(archivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+// Replaces `destino` with `bytes` exactly as the store's rewrites do; returns the new file.
+Descriptor Reemplazar(const fs::path& destino, Enlace enlace, const std::string& bytes) {
+    ArchivoNuevo nuevo(destino, enlace);
+    nuevo.Flujo().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return nuevo.Confirmar();
+}
+
+std::string LeerDescriptor(Descriptor fd) {
+    std::string bytes;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd.Fd(), buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+class Directorio {
+public:
+    Directorio() : m_anterior(fs::current_path()) {
+        const char* base = std::getenv("TULMIRA_BENCH_DIR");
+        std::string plantilla = (fs::path(base ? base : ".") / "tulmira-bench-XXXXXX").string();
+        m_ruta = ::mkdtemp(plantilla.data());
+        fs::current_path(m_ruta);
+    }
+    ~Directorio() {
+        fs::current_path(m_anterior);
+        fs::remove_all(m_ruta);
+    }
+
+private:
+    fs::path m_anterior;
+    fs::path m_ruta;
+};
+
+void Preparar(benchmark::State& estado) {
+    estado.PauseTiming();
+    Escribir(kArchivoDatos, Contenido());
+    estado.ResumeTiming();
+}
+
+void BM_OrdenarArchivo(benchmark::State& estado) {
+    Directorio directorio;
+    for (auto _ : estado) {
+        Preparar(estado);
+        OrdenarArchivo(kArchivoDatos);
+    }
+}
+
+void BM_ReescrituraBase(benchmark::State& estado) {
+    Directorio directorio;
+    for (auto _ : estado) {
+        Preparar(estado);
+        Reemplazar(kArchivoDatos, Enlace::ReemplazarDestino, Leer(kArchivoDatos));
+    }
+}
+
+void BM_BorrarRegistro(benchmark::State& estado) {
+    Directorio directorio;
+    for (auto _ : estado) {
+        Preparar(estado);
+        BorrarRegistro(kCapacidad / 2);
+    }
+}
+
+void BM_BorradoBase(benchmark::State& estado) {
+    Directorio directorio;
+    for (auto _ : estado) {
+        Preparar(estado);
+        Descriptor copia =
+            Reemplazar(kArchivoTemporal, Enlace::ReemplazarNombre, Leer(kArchivoDatos));
+        Reemplazar(kArchivoDatos, Enlace::ReemplazarDestino, LeerDescriptor(std::move(copia)));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OrdenarArchivo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReescrituraBase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BorrarRegistro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BorradoBase)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
