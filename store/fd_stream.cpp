@@ -54,6 +54,22 @@ int SincronizarDirectorio(const std::string& directorio) {
     return ::fsync(dir.Fd()) == 0 ? 0 : errno;
 }
 
+std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre) {
+    constexpr int kMaximoSaltos = 40;  // as the kernel's own limit
+    for (int salto = 0; salto < kMaximoSaltos; ++salto) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(ruta, error)) {
+            return ruta;
+        }
+        std::filesystem::path destino = std::filesystem::read_symlink(ruta, error);
+        if (error) {
+            throw ErrorAlmacen::Sistema(nombre, error.value());
+        }
+        ruta = destino.is_absolute() ? destino : ruta.parent_path() / destino;
+    }
+    throw ErrorAlmacen::Sistema(nombre, ELOOP);
+}
+
 LecturaFd::int_type LecturaFd::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());

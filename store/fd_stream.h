@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <streambuf>
 #include <string>
 
@@ -30,6 +31,11 @@ int EscribirTodo(int fd, const char* datos, std::size_t n);
 
 // fsync of a directory, so that a rename or a new name in it is durable; returns 0 or errno.
 int SincronizarDirectorio(const std::string& directorio);
+
+// The name a chain of symbolic links finally leads to, built from the links' own texts so that it
+// stays relative where they are; a name that is no link comes back as it is. `nombre` is for
+// messages.
+std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre);
 
 // Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
 // naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.

@@ -21,7 +21,9 @@ void EscribirRegistro(std::ostream& salida, const Persona& p, std::string_view a
 
 // Reads records line by line from a stream. Accepts the written form, LF-only line ends and a
 // missing final line end; anything else throws LineaMalFormada with the line's number. Holds at
-// most one record: the part of a value beyond its field's width is skipped, not kept.
+// most one record: the part of a value beyond its field's width is skipped, not kept. It reads the
+// stream's buffer directly, so read errors must come from the buffer as ErrorAlmacen, as they do
+// from LecturaFd.
 class LectorRegistros {
 public:
     LectorRegistros(std::istream& entrada, std::string archivo);

@@ -41,10 +41,16 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
     // Encoded before anything is opened, so a refused character creates no file.
     const std::string linea = CodificarLinea(p, nombre);
 
+    // Through a link, the file it leads to is the one created or rolled back.
+    const std::filesystem::path real = ResolverEnlaces(archivo, nombre);
     struct stat previo {};
-    const bool existia = ::stat(archivo.c_str(), &previo) == 0;
-    Descriptor fd(
-        ::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    const bool existia = ::stat(real.c_str(), &previo) == 0;
+    constexpr int kModo = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    Descriptor fd(::open(real.c_str(), O_RDWR | kModo, 0666));
+    const bool legible = fd.Valido();
+    if (!legible && errno == EACCES) {
+        fd = Descriptor(::open(real.c_str(), O_WRONLY | kModo, 0666));
+    }
     if (!fd.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
@@ -53,20 +59,31 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
 
-    int error = EscribirTodo(fd.Fd(), linea.data(), linea.size());
+    // A last line without its line end gets one, so that the new line does not join it.
+    std::string datos;
+    char ultimo = '\n';
+    if (legible && antes.st_size > 0 && ::pread(fd.Fd(), &ultimo, 1, antes.st_size - 1) != 1) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (ultimo == '\r') {
+        datos = "\n";
+    } else if (ultimo != '\n') {
+        datos = "\r\n";
+    }
+    datos += linea;
+
+    int error = EscribirTodo(fd.Fd(), datos.data(), datos.size());
     if (error == 0 && ::fsync(fd.Fd()) != 0) {
         error = errno;
     }
     if (error == 0 && !existia) {
-        error =
-            SincronizarDirectorio(archivo.has_parent_path() ? archivo.parent_path().string() : ".");
+        error = SincronizarDirectorio(real.has_parent_path() ? real.parent_path().string() : ".");
     }
     if (error != 0) {
-        if (existia) {
-            // Cut off whatever part of the line reached the file.
-            (void)::ftruncate(fd.Fd(), antes.st_size);
-        } else {
-            ::unlink(archivo.c_str());
+        // Cut off whatever part of the line reached the file; a file this call made goes again.
+        (void)::ftruncate(fd.Fd(), antes.st_size);
+        if (!existia) {
+            ::unlink(real.c_str());
         }
         throw ErrorAlmacen::Sistema(nombre, error);
     }

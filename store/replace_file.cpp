@@ -43,36 +43,22 @@ ArchivoNuevo::ArchivoNuevo(std::string nombre, Preparado preparado)
 
 ArchivoNuevo::Preparado ArchivoNuevo::Preparar(const fs::path& destino, const std::string& nombre,
                                                Enlace enlace) {
-    Preparado preparado{destino, {}, {}};
+    Preparado preparado{
+        enlace == Enlace::ReemplazarDestino ? ResolverEnlaces(destino, nombre) : destino, {}, {}};
     struct stat actual {};
-    const int resultado = enlace == Enlace::ReemplazarDestino ? ::stat(destino.c_str(), &actual)
-                                                              : ::lstat(destino.c_str(), &actual);
-    const bool existe = resultado == 0;
+    const bool existe = ::lstat(preparado.destino.c_str(), &actual) == 0;
     if (!existe && errno != ENOENT) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
-    mode_t modo = ModoPorDefecto();
-    if (existe) {
-        if (S_ISDIR(actual.st_mode)) {
-            throw ErrorAlmacen::Sistema(nombre, EISDIR);
-        }
-        if (S_ISREG(actual.st_mode)) {
-            modo = actual.st_mode & 07777;
-        }
-        if (enlace == Enlace::ReemplazarDestino) {
-            std::error_code error;
-            preparado.destino = fs::canonical(destino, error);
-            if (error) {
-                throw ErrorAlmacen::Sistema(nombre, error.value());
-            }
-            // A file that could not be opened for writing must not be replaced either.
-            if (S_ISREG(actual.st_mode)) {
-                Descriptor prueba(
-                    ::open(preparado.destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-                if (!prueba.Valido()) {
-                    throw ErrorAlmacen::Sistema(nombre, errno);
-                }
-            }
+    if (existe && S_ISDIR(actual.st_mode)) {
+        throw ErrorAlmacen::Sistema(nombre, EISDIR);
+    }
+    const bool regular = existe && S_ISREG(actual.st_mode);
+    // A file that could not be opened for writing must not be replaced either.
+    if (regular && enlace == Enlace::ReemplazarDestino) {
+        Descriptor prueba(::open(preparado.destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!prueba.Valido()) {
+            throw ErrorAlmacen::Sistema(nombre, errno);
         }
     }
 
@@ -83,6 +69,11 @@ ArchivoNuevo::Preparado ArchivoNuevo::Preparar(const fs::path& destino, const st
     if (!preparado.fd.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
+    if (regular) {
+        // Best effort: only the owner or root may give the file back to its owner.
+        (void)::fchown(preparado.fd.Fd(), actual.st_uid, actual.st_gid);
+    }
+    const mode_t modo = regular ? actual.st_mode & 07777 : ModoPorDefecto();
     if (::fchmod(preparado.fd.Fd(), modo) != 0) {
         const int error = errno;
         ::unlink(plantilla.c_str());

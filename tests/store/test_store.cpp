@@ -175,6 +175,8 @@ private slots:
     void idaYVuelta_data();
     void idaYVuelta();
     void paginaDeCodigosCompleta();
+    void codigosAltos_data();
+    void codigosAltos();
     void caracteresRechazados_data();
     void caracteresRechazados();
     void finDeArchivo();
@@ -192,6 +194,7 @@ private slots:
     void ordenar();
     void ordenarCapacidad();
     void ordenarSinArchivo();
+    void ordenarFalloDeEscritura_data();
     void ordenarFalloDeEscritura();
     void ordenarConservaEnlaceYModo();
     void ordenarArchivoDeSoloLectura();
@@ -362,9 +365,25 @@ void TestStore::paginaDeCodigosCompleta() {
         QVERIFY(codificado.has_value());
         QCOMPARE(int(*codificado), b);
     }
-    QCOMPARE(DecodificarCp1252(0x81), U'\u0081');
-    QCOMPARE(DecodificarCp1252(0x9D), U'\u009D');
-    QCOMPARE(DecodificarCp1252(0xF3), U'ó');
+}
+
+void TestStore::codigosAltos_data() {
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<char32_t>("caracter");
+    const std::u32string altos = U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ";
+    for (std::size_t i = 0; i < 32; ++i) {
+        QTest::addRow("0x%zX", 0x80 + i) << int(0x80 + i) << altos[i];
+    }
+    QTest::newRow("0xA0 no-break space") << 0xA0 << char32_t(U'\u00A0');
+    QTest::newRow("0xF3") << 0xF3 << char32_t(U'ó');
+    QTest::newRow("0xFF") << 0xFF << char32_t(U'ÿ');
+}
+
+void TestStore::codigosAltos() {
+    QFETCH(int, byte);
+    QFETCH(char32_t, caracter);
+    QCOMPARE(DecodificarCp1252(static_cast<unsigned char>(byte)), caracter);
+    QCOMPARE(CodificarCp1252(caracter), std::optional<unsigned char>(byte));
 }
 
 void TestStore::caracteresRechazados_data() {
@@ -518,10 +537,13 @@ void TestStore::agregar() {
     AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
     QCOMPARE(LeerBytes(kArchivoDatos), CodificarLinea(Contacto(U"Ruiz")));
 
-    // Appends after whatever is there, even a line written without its line end.
-    EscribirBytes(kArchivoDatos, "abc");
-    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
-    QCOMPARE(LeerBytes(kArchivoDatos), "abc" + CodificarLinea(Contacto(U"Ruiz")));
+    // A last line left without its line end (or half of it) is ended first, not joined.
+    const std::string abad = CodificarLinea(Contacto(U"Abad"));
+    for (const std::size_t corte : {kLongitudLinea - 2, kLongitudLinea - 1}) {
+        EscribirBytes(kArchivoDatos, abad.substr(0, corte));
+        AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
+        QCOMPARE(LeerBytes(kArchivoDatos), abad + CodificarLinea(Contacto(U"Ruiz")));
+    }
 }
 
 void TestStore::agregarFallido_data() {
@@ -546,6 +568,14 @@ void TestStore::agregarFallido() {
     } else {
         QCOMPARE(LeerBytes(kArchivoDatos), previo);
     }
+
+    // Through a link to a missing file: the link stays and no file is left behind.
+    fs::remove(kArchivoDatos);
+    fs::create_symlink("real/contactos.dat", kArchivoDatos);
+    fs::create_directory("real");
+    QCOMPARE(EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); }, 60), EFBIG);
+    QVERIFY(fs::is_symlink(kArchivoDatos));
+    QVERIFY(!fs::exists("real/contactos.dat"));
 
     fs::remove(kArchivoDatos);
     fs::create_directory(kArchivoDatos);
@@ -620,10 +650,19 @@ void TestStore::ordenarSinArchivo() {
     QCOMPARE(Sobrantes({}), QStringList());
 }
 
+void TestStore::ordenarFalloDeEscritura_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<int>("limite");
+    QTest::newRow("fails on the final flush") << 20 << 1000;
+    QTest::newRow("fails while writing") << kCapacidad << 5000;
+}
+
 void TestStore::ordenarFalloDeEscritura() {
-    const std::string previo = Lineas(Numerados(20));
+    QFETCH(int, registros);
+    QFETCH(int, limite);
+    const std::string previo = Lineas(Numerados(registros));
     EscribirBytes(kArchivoDatos, previo);
-    const int error = EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, 1000);
+    const int error = EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, rlim_t(limite));
     QCOMPARE(error, EFBIG);
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
     QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
@@ -647,6 +686,9 @@ void TestStore::ordenarArchivoDeSoloLectura() {
     // A file that cannot be opened for writing is not replaced behind its back by a rename.
     fs::permissions(".", fs::perms::all);
     const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
+    EscribirBytes(kArchivoDatos, previo);
+    fs::permissions(kArchivoDatos, fs::perms(0666));
+    QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, RLIM_INFINITY, true), 0);
     EscribirBytes(kArchivoDatos, previo);
     fs::permissions(kArchivoDatos, fs::perms(0444));
     QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, RLIM_INFINITY, true), EACCES);
@@ -773,6 +815,9 @@ void TestStore::borrarFallos() {
 
     // The copy back cannot replace a read-only data file: the scratch file holds the survivors.
     fs::permissions(".", fs::perms::all);
+    fs::permissions(kArchivoDatos, fs::perms(0666));
+    QCOMPARE(EnProcesoHijo([] { BorrarRegistro(5); }, RLIM_INFINITY, true), 0);
+    fs::remove(kArchivoTemporal);
     fs::permissions(kArchivoDatos, fs::perms(0444));
     QCOMPARE(EnProcesoHijo([] { BorrarRegistro(0); }, RLIM_INFINITY, true), EACCES);
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
