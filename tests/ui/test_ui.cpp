@@ -1,0 +1,855 @@
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "frm_personas.h"
+#include "mensajes.h"
+#include "store_error.h"
+#include "texto_error.h"
+
+using namespace tulmira;
+
+namespace {
+
+// Only Latin-1 and the euro sign occur in these tests; both are single bytes in Windows-1252.
+QByteArray Cp1252(const QString& texto) {
+    QByteArray bytes;
+    for (const QChar c : texto) {
+        bytes += c == QChar(0x20AC) ? '\x80' : static_cast<char>(c.unicode());
+    }
+    return bytes;
+}
+
+// One record line as the file holds it: five quoted fields padded to their widths, CR LF.
+QByteArray Linea(const QString& apellido, const QString& nombre = {}, const QString& direccion = {},
+                 const QString& telefono = {}, const QString& email = {}) {
+    const std::array<QString, 5> campos = {apellido, nombre, direccion, telefono, email};
+    const std::array<int, 5> anchos = {25, 20, 20, 15, 25};
+    QByteArray linea;
+    for (std::size_t i = 0; i < campos.size(); ++i) {
+        if (i > 0) {
+            linea += ',';
+        }
+        linea += '"' + Cp1252(campos[i].leftJustified(anchos[i], u' ', true)) + '"';
+    }
+    return linea + "\r\n";
+}
+
+QByteArray Lineas(const QStringList& apellidos) {
+    QByteArray bytes;
+    for (const QString& apellido : apellidos) {
+        bytes += Linea(apellido);
+    }
+    return bytes;
+}
+
+// n surnames that are already in sorted order.
+QStringList Numerados(int n) {
+    QStringList apellidos;
+    for (int i = 0; i < n; ++i) {
+        apellidos << QStringLiteral("Apellido%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    return apellidos;
+}
+
+QByteArray Archivo(const QString& nombre = QStringLiteral("personas.dat")) {
+    QFile archivo(nombre);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        return "(no se puede leer)";
+    }
+    return archivo.readAll();
+}
+
+void Escribir(const QByteArray& bytes) {
+    QFile archivo(QStringLiteral("personas.dat"));
+    QVERIFY(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(archivo.write(bytes), bytes.size());
+}
+
+// Types text as key presses, including characters QTest::keyClicks cannot send.
+void Teclear(QWidget* destino, const QString& texto) {
+    for (const QChar c : texto) {
+        QTest::sendKeyEvent(QTest::Click, destino, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+}  // namespace
+
+class PruebaVentana : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controles_data();
+    void controles();
+    void ventana();
+    void ordenDeTabulacion();
+    void enterYEscNoPulsanNada_data();
+    void enterYEscNoPulsanNada();
+    void etiquetaDeAyuda();
+    void nombresAccesibles();
+    void leyendasEnteras_data();
+    void leyendasEnteras();
+    void limiteDeCaracteres_data();
+    void limiteDeCaracteres();
+    void caracteresRechazados_data();
+    void caracteresRechazados();
+
+    void primerAltaCreaElArchivo();
+    void altaQueOrdenaPrimero();
+    void cargarDesdeElCodigoNoElige();
+    void elegirTerceraEntrada_data();
+    void elegirTerceraEntrada();
+    void modificarAbadAZurita();
+    void modificarSinElegir();
+    void eliminarElUnicoContacto();
+    void eliminarSinElegirNoHaceNada_data();
+    void eliminarSinElegirNoHaceNada();
+    void listaDesactualizada_data();
+    void listaDesactualizada();
+    void capacidad_data();
+    void capacidad();
+    void errores_data();
+    void errores();
+    void textoError_data();
+    void textoError();
+
+private:
+    QLineEdit* Caja(int i) const;
+    QComboBox* Lista() const;
+    void Pulsar(const char* boton);
+    void Elegir(int pulsaciones);
+    QStringList Entradas() const;
+    QStringList Cajas() const;
+
+    std::unique_ptr<QTemporaryDir> m_directorio;
+    QString m_directorioAnterior;
+    Mensajero m_mensajeroAnterior;
+    QList<std::pair<Gravedad, QString>> m_mensajes;
+    std::unique_ptr<frmPersonas> m_ventana;
+};
+
+void PruebaVentana::init() {
+    m_directorioAnterior = QDir::currentPath();
+    m_directorio = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_directorio->isValid());
+    QVERIFY(QDir::setCurrent(m_directorio->path()));
+    m_mensajes.clear();
+    m_mensajeroAnterior =
+        SustituirMensajero([this](QWidget*, Gravedad gravedad, const QString& texto) {
+            m_mensajes.append({gravedad, texto});
+        });
+    m_ventana = std::make_unique<frmPersonas>();
+    m_ventana->Form_Load();
+    m_ventana->show();
+    // Without a window manager nothing else makes the window active.
+    m_ventana->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ventana.get()));
+}
+
+void PruebaVentana::cleanup() {
+    // Checked before the window closes, as closing it would also hide its pop-ups.
+    QStringList abiertas;
+    for (const QWidget* ventana : QApplication::topLevelWidgets()) {
+        if (ventana->isVisible() && ventana != m_ventana.get()) {
+            abiertas << QString::fromLatin1(ventana->metaObject()->className());
+        }
+    }
+    m_ventana.reset();
+    SustituirMensajero(std::move(m_mensajeroAnterior));
+    QDir::setCurrent(m_directorioAnterior);
+    m_directorio.reset();
+    QVERIFY2(abiertas.isEmpty(), qPrintable(abiertas.join(u' ')));
+}
+
+QLineEdit* PruebaVentana::Caja(int i) const {
+    return m_ventana->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
+}
+
+QComboBox* PruebaVentana::Lista() const {
+    return m_ventana->findChild<QComboBox*>(QStringLiteral("list1"));
+}
+
+void PruebaVentana::Pulsar(const char* boton) {
+    auto* control = m_ventana->findChild<QPushButton*>(QString::fromLatin1(boton));
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+// Moves down the list with the arrow key from its text part, as the user does.
+void PruebaVentana::Elegir(int pulsaciones) {
+    Lista()->setFocus();
+    for (int i = 0; i < pulsaciones; ++i) {
+        QTest::keyClick(Lista()->lineEdit(), Qt::Key_Down);
+    }
+}
+
+QStringList PruebaVentana::Entradas() const {
+    QStringList entradas;
+    for (int i = 0; i < Lista()->count(); ++i) {
+        entradas << Lista()->itemText(i);
+    }
+    return entradas;
+}
+
+QStringList PruebaVentana::Cajas() const {
+    QStringList textos;
+    for (int i = 0; i < 5; ++i) {
+        textos << Caja(i)->text();
+    }
+    return textos;
+}
+
+void PruebaVentana::controles_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QRect>("geometria");
+
+    QTest::newRow("Text1_0") << "Text1_0"
+                             << "" << QRect(24, 32, 107, 28);
+    QTest::newRow("Text1_1") << "Text1_1"
+                             << "" << QRect(24, 88, 105, 33);
+    QTest::newRow("Text1_2") << "Text1_2"
+                             << "" << QRect(24, 144, 105, 33);
+    QTest::newRow("Text1_3") << "Text1_3"
+                             << "" << QRect(24, 208, 105, 33);
+    QTest::newRow("Text1_4") << "Text1_4"
+                             << "" << QRect(24, 272, 105, 33);
+    QTest::newRow("cmdAltas") << "cmdAltas"
+                              << "Agregar contacto" << QRect(152, 40, 105, 33);
+    QTest::newRow("cmdModificar") << "cmdModificar"
+                                  << "Modificar contacto" << QRect(152, 80, 105, 33);
+    QTest::newRow("cmdBajas") << "cmdBajas"
+                              << "Eliminar contacto" << QRect(152, 120, 105, 33);
+    QTest::newRow("cmdVerlista") << "cmdVerlista"
+                                 << "Cargar lista de contactos" << QRect(152, 160, 105, 33);
+    QTest::newRow("Label1") << "Label1"
+                            << "Apellido:" << QRect(24, 16, 97, 17);
+    QTest::newRow("cmdLimpiar") << "cmdLimpiar"
+                                << "Limpiar" << QRect(152, 200, 105, 33);
+    QTest::newRow("list1") << "list1"
+                           << "" << QRect(296, 88, 97, 21);
+    QTest::newRow("Label2") << "Label2"
+                            << "Dirección:" << QRect(24, 128, 105, 17);
+    QTest::newRow("Label3") << "Label3"
+                            << "Nombre:" << QRect(24, 72, 105, 17);
+    QTest::newRow("Label4") << "Label4"
+                            << "Teléfono" << QRect(24, 184, 97, 17);
+    QTest::newRow("Label5") << "Label5"
+                            << "E-mail" << QRect(24, 248, 97, 17);
+    QTest::newRow("Label6") << "Label6"
+                            << QStringLiteral("Para obtener ayuda, visite ") +
+                                   QString::fromLatin1(kDireccionAyuda)
+                            << QRect(0, 336, 417, 25);
+}
+
+void PruebaVentana::controles() {
+    QFETCH(QString, nombre);
+    QFETCH(QString, texto);
+    QFETCH(QRect, geometria);
+
+    auto* control = m_ventana->findChild<QWidget*>(nombre);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), m_ventana.get());
+    QCOMPARE(control->geometry(), geometria);
+    if (auto* caja = qobject_cast<QLineEdit*>(control)) {
+        QCOMPARE(caja->text(), texto);
+    } else if (auto* boton = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(boton->text(), texto);
+    } else if (auto* etiqueta = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(etiqueta->text(), texto);
+        QCOMPARE(etiqueta->focusPolicy(), Qt::NoFocus);
+    } else {
+        auto* lista = qobject_cast<QComboBox*>(control);
+        QVERIFY(lista);
+        QVERIFY(lista->isEditable());
+        QCOMPARE(lista->count(), 0);
+        QCOMPARE(lista->currentIndex(), -1);
+        QCOMPARE(lista->insertPolicy(), QComboBox::NoInsert);
+    }
+}
+
+void PruebaVentana::ventana() {
+    QCOMPARE(m_ventana->windowTitle(), QStringLiteral("Tulmira"));
+    QCOMPARE(m_ventana->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 17);
+
+    QCOMPARE(m_ventana->size(), QSize(418, 369));
+    m_ventana->resize(600, 500);
+    QCOMPARE(m_ventana->size(), QSize(418, 369));
+
+    const QList<QSize> tamanos = m_ventana->windowIcon().availableSizes();
+    QVERIFY(tamanos.contains(QSize(16, 16)));
+    QVERIFY(tamanos.contains(QSize(32, 32)));
+
+    QCOMPARE(QApplication::focusWidget(), Caja(0));
+    for (const QPushButton* boton : m_ventana->findChildren<QPushButton*>()) {
+        QVERIFY(!boton->isDefault());
+        QVERIFY(!boton->autoDefault());
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("personas.dat")));
+}
+
+void PruebaVentana::ordenDeTabulacion() {
+    const QStringList esperado = {"Text1_1",    "Text1_2",      "Text1_3",  "Text1_4",
+                                  "cmdAltas",   "cmdModificar", "cmdBajas", "cmdVerlista",
+                                  "cmdLimpiar", "list1",        "Text1_0"};
+    QStringList recorrido;
+    for (int i = 0; i < esperado.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        // The editable list's text part holds the focus on the list's behalf.
+        recorrido << (foco->parentWidget() == Lista() ? Lista()->objectName() : foco->objectName());
+    }
+    QCOMPARE(recorrido, esperado);
+}
+
+void PruebaVentana::enterYEscNoPulsanNada_data() {
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("en la caja") << "Text1_0";
+    QTest::newRow("en Agregar contacto") << "cmdAltas";
+    QTest::newRow("en Eliminar contacto") << "cmdBajas";
+}
+
+void PruebaVentana::enterYEscNoPulsanNada() {
+    QFETCH(QString, foco);
+    Escribir(Lineas({"Abad"}));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    auto* control = m_ventana->findChild<QWidget*>(foco);
+    control->setFocus();
+    const QStringList cajas = Cajas();
+
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(control, tecla);
+    }
+    QCOMPARE(Archivo(), Lineas({"Abad"}));
+    QCOMPARE(Cajas(), cajas);
+    QCOMPARE(Entradas(), QStringList{"Abad"});
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::etiquetaDeAyuda() {
+    auto* etiqueta = m_ventana->findChild<QLabel*>(QStringLiteral("Label6"));
+    QCOMPARE(etiqueta->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(etiqueta->alignment(), Qt::AlignCenter);
+    QCOMPARE(etiqueta->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(etiqueta->font().pointSizeF(), 9.75);
+    QCOMPARE(etiqueta->font().weight(), QFont::Normal);
+    QCOMPARE(etiqueta->font().styleHint(), QFont::SansSerif);
+    QVERIFY(QString::fromLatin1(kDireccionAyuda).startsWith(QStringLiteral("https://")));
+    // With whatever font stands in for Tahoma, the line is shown whole.
+    QVERIFY(etiqueta->fontMetrics().horizontalAdvance(etiqueta->text()) <= etiqueta->width());
+}
+
+void PruebaVentana::nombresAccesibles() {
+    const QStringList etiquetas = {"Label1", "Label3", "Label2", "Label4", "Label5"};
+    for (int i = 0; i < 5; ++i) {
+        auto* etiqueta = m_ventana->findChild<QLabel*>(etiquetas[i]);
+        QCOMPARE(etiqueta->buddy(), Caja(i));
+        QAccessibleInterface* accesible = QAccessible::queryAccessibleInterface(Caja(i));
+        QCOMPARE(accesible->text(QAccessible::Name), etiqueta->text());
+    }
+    for (QPushButton* boton : m_ventana->findChildren<QPushButton*>()) {
+        QAccessibleInterface* accesible = QAccessible::queryAccessibleInterface(boton);
+        QCOMPARE(accesible->text(QAccessible::Name), boton->text());
+    }
+    QVERIFY(!QAccessible::queryAccessibleInterface(Lista())->text(QAccessible::Name).isEmpty());
+}
+
+void PruebaVentana::leyendasEnteras_data() {
+    QTest::addColumn<QString>("boton");
+    for (const char* boton :
+         {"cmdAltas", "cmdModificar", "cmdBajas", "cmdVerlista", "cmdLimpiar"}) {
+        QTest::newRow(boton) << boton;
+    }
+}
+
+// The caption, wrapped as it needs, fits inside the button's contents, and what is painted
+// stays there.
+void PruebaVentana::leyendasEnteras() {
+    QFETCH(QString, boton);
+    auto* control = m_ventana->findChild<QPushButton*>(boton);
+    const QString leyenda = control->text();
+    QVERIFY(!leyenda.contains(u'\n'));
+
+    QStyleOptionButton opcion;
+    opcion.initFrom(control);
+    opcion.rect = control->rect();
+    const QRect contenido =
+        control->style()->subElementRect(QStyle::SE_PushButtonContents, &opcion, control);
+    const QRect ocupado =
+        control->fontMetrics().boundingRect(contenido, Qt::AlignCenter | Qt::TextWordWrap, leyenda);
+    QVERIFY2(contenido.contains(ocupado), qPrintable(leyenda));
+
+    const QImage conLeyenda = control->grab().toImage();
+    control->setText(QString());
+    const QImage sinLeyenda = control->grab().toImage();
+    control->setText(leyenda);
+    QCOMPARE(conLeyenda.size(), sinLeyenda.size());
+    QRect pintado;
+    for (int y = 0; y < conLeyenda.height(); ++y) {
+        for (int x = 0; x < conLeyenda.width(); ++x) {
+            if (conLeyenda.pixel(x, y) != sinLeyenda.pixel(x, y)) {
+                pintado |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    QVERIFY(!pintado.isEmpty());
+    QVERIFY2(contenido.contains(pintado), qPrintable(leyenda));
+    // A style may clip a long caption to the contents: one that is wider must be painted wrapped.
+    const QFontMetrics medidas = control->fontMetrics();
+    if (medidas.horizontalAdvance(leyenda) > contenido.width()) {
+        QVERIFY2(pintado.height() > medidas.height(), qPrintable(leyenda));
+    }
+}
+
+void PruebaVentana::limiteDeCaracteres_data() {
+    QTest::addColumn<int>("caja");
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("Apellido") << 0 << 25;
+    QTest::newRow("Nombre") << 1 << 20;
+    QTest::newRow("Direccion") << 2 << 20;
+    QTest::newRow("Telefono") << 3 << 15;
+    QTest::newRow("Email") << 4 << 25;
+}
+
+void PruebaVentana::limiteDeCaracteres() {
+    QFETCH(int, caja);
+    QFETCH(int, ancho);
+    const QString texto = QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(ancho + 1);
+    QTest::keyClicks(Caja(caja), texto);
+    QCOMPARE(Caja(caja)->text(), texto.left(ancho));
+    Caja(caja)->selectAll();
+    QApplication::clipboard()->setText(texto);
+    QTest::keyClick(Caja(caja), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Caja(caja)->text(), texto.left(ancho));
+}
+
+void PruebaVentana::caracteresRechazados_data() {
+    QTest::addColumn<QString>("inicial");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("pegar");
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("cursorEsperado");
+
+    QTest::newRow("comillas tecleadas") << "" << 0 << false << "Ab\"ad"
+                                        << "Abad" << 4;
+    QTest::newRow("admitidos de Windows-1252")
+        << "" << 0 << false << QStringLiteral("Ñoño Šó 5 €") << QStringLiteral("Ñoño Šó 5 €") << 11;
+    QTest::newRow("fuera de Windows-1252 tecleados")
+        << "" << 0 << false << QStringLiteral("Łódź") << QStringLiteral("ód") << 2;
+    QTest::newRow("comillas y saltos de línea pegados") << "" << 0 << true << "a\"b\r\nc"
+                                                        << "abc" << 3;
+    QTest::newRow("pegado en medio") << "Abad" << 2 << true << "\"x\""
+                                     << "Abxad" << 3;
+    QTest::newRow("fuera del plano básico pegado")
+        << "" << 0 << true << QStringLiteral("😀a€") << QStringLiteral("a€") << 2;
+}
+
+void PruebaVentana::caracteresRechazados() {
+    QFETCH(QString, inicial);
+    QFETCH(int, cursor);
+    QFETCH(bool, pegar);
+    QFETCH(QString, entrada);
+    QFETCH(QString, esperado);
+    QFETCH(int, cursorEsperado);
+
+    QLineEdit* caja = Caja(1);
+    QTest::keyClicks(caja, inicial);
+    caja->setCursorPosition(cursor);
+    if (pegar) {
+        QApplication::clipboard()->setText(entrada);
+        QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        Teclear(caja, entrada);
+    }
+    QCOMPARE(caja->text(), esperado);
+    QCOMPARE(caja->cursorPosition(), cursorEsperado);
+}
+
+void PruebaVentana::primerAltaCreaElArchivo() {
+    const QStringList campos = {QStringLiteral("Gómez"), QStringLiteral("Ana"),
+                                QStringLiteral("Dirección 5"), QStringLiteral("+34 600 1"),
+                                QStringLiteral("ana@ejemplo.es €")};
+    for (int i = 0; i < 5; ++i) {
+        Teclear(Caja(i), campos[i]);
+    }
+    Pulsar("cmdAltas");
+
+    const QByteArray linea = Linea(campos[0], campos[1], campos[2], campos[3], campos[4]);
+    QCOMPARE(linea.size(), 121);
+    QCOMPARE(Archivo(), linea);
+    QCOMPARE(Entradas(), QStringList{QStringLiteral("Gómez")});
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), QStringList(5));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::altaQueOrdenaPrimero() {
+    Escribir(Lineas({"Gomez", "Ruiz"}));
+    QTest::keyClicks(Caja(0), QStringLiteral("Abad"));
+    Pulsar("cmdAltas");
+
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Gomez", "Ruiz"}));
+    QCOMPARE(Archivo(), Lineas({"Abad", "Gomez", "Ruiz"}));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+// Loading fills the list from code: no entry gets selected, so nothing is shown.
+void PruebaVentana::cargarDesdeElCodigoNoElige() {
+    Escribir(Lineas({"Ruiz", "Abad"}));
+    QTest::keyClicks(Caja(0), QStringLiteral("Texto"));
+    Pulsar("cmdVerlista");
+    const QByteArray ordenado = Archivo();
+    QCOMPARE(ordenado, Lineas({"Abad", "Ruiz"}));
+    Pulsar("cmdVerlista");
+
+    QCOMPARE(Archivo(), ordenado);
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Ruiz"}));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Lista()->currentText(), QString());
+    QCOMPARE(Cajas(), (QStringList{"Texto", "", "", "", ""}));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::elegirTerceraEntrada_data() {
+    QTest::addColumn<bool>("raton");
+    QTest::newRow("con las flechas") << false;
+    QTest::newRow("con el ratón") << true;
+}
+
+void PruebaVentana::elegirTerceraEntrada() {
+    QFETCH(bool, raton);
+    Escribir(Linea("Ruiz") + Linea("Abad") +
+             Linea("Gomez", "  Luis", "  Calle Mayor 1 ", "600 111 222", "luis@ejemplo.es") +
+             Linea("Bravo"));
+    Pulsar("cmdVerlista");
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Bravo", "Gomez", "Ruiz"}));
+
+    if (raton) {
+        Lista()->showPopup();
+        QAbstractItemView* vista = Lista()->view();
+        QVERIFY(QTest::qWaitForWindowExposed(vista->window()));
+        const QPoint punto = vista->visualRect(vista->model()->index(2, 0)).center();
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, punto,
+                          QApplication::doubleClickInterval() + 50);
+    } else {
+        Elegir(3);
+    }
+
+    QCOMPARE(Lista()->currentIndex(), 2);
+    QCOMPARE(Cajas(),
+             (QStringList{"Gomez", "Luis", "Calle Mayor 1", "600 111 222", "luis@ejemplo.es"}));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::modificarAbadAZurita() {
+    Escribir(Linea("Abad", "Ana", "C/ Uno 1", "111", "ana@ejemplo.es") + Linea("Bravo") +
+             Linea("Cano"));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Cajas(), (QStringList{"Abad", "Ana", "C/ Uno 1", "111", "ana@ejemplo.es"}));
+
+    QTest::keyClick(Caja(0), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Caja(0), QStringLiteral("Zurita"));
+    Pulsar("cmdModificar");
+
+    QCOMPARE(Entradas(), (QStringList{"Bravo", "Cano", "Zurita"}));
+    QCOMPARE(Archivo(), Linea("Bravo") + Linea("Cano") +
+                            Linea("Zurita", "Ana", "C/ Uno 1", "111", "ana@ejemplo.es"));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), QStringList(5));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+// Without a selection modify only appends: the list shows the change at the next load.
+void PruebaVentana::modificarSinElegir() {
+    Escribir(Lineas({"Abad", "Bravo"}));
+    Pulsar("cmdVerlista");
+    QTest::keyClicks(Caja(0), QStringLiteral("Zurita"));
+    QTest::keyClicks(Caja(1), QStringLiteral("Eva"));
+    Pulsar("cmdModificar");
+
+    QCOMPARE(Archivo(), Lineas({"Abad", "Bravo"}) + Linea("Zurita", "Eva"));
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Bravo"}));
+    QCOMPARE(Cajas(), QStringList(5));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::eliminarElUnicoContacto() {
+    Escribir(Linea("Abad", "Ana"));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Caja(1)->text(), QStringLiteral("Ana"));
+    Pulsar("cmdBajas");
+
+    QCOMPARE(QFileInfo(QStringLiteral("personas.dat")).size(), 0);
+    QVERIFY(QFileInfo::exists(QStringLiteral("temp.tmp")));
+    QCOMPARE(Lista()->count(), 0);
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), QStringList(5));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::eliminarSinElegirNoHaceNada_data() {
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<QString>("textoDeLista");
+    QTest::addColumn<QString>("apellidoEnCaja");
+
+    QTest::newRow("nada elegido") << "nada"
+                                  << ""
+                                  << "Texto";
+    // QComboBox itself would select the entry that equals the typed text on Enter or focus loss.
+    QTest::newRow("nombre de una entrada tecleado") << "teclear"
+                                                    << "Bravo"
+                                                    << "Texto";
+    QTest::newRow("entrada elegida y luego editada") << "editar"
+                                                     << "XAbad"
+                                                     << "Abad";
+}
+
+void PruebaVentana::eliminarSinElegirNoHaceNada() {
+    QFETCH(QString, modo);
+    QFETCH(QString, textoDeLista);
+    QFETCH(QString, apellidoEnCaja);
+    const QByteArray inicial = Lineas({"Abad", "Bravo"});
+    Escribir(inicial);
+    Pulsar("cmdVerlista");
+    QTest::keyClicks(Caja(0), QStringLiteral("Texto"));
+
+    QLineEdit* textoLista = Lista()->lineEdit();
+    if (modo == QLatin1String("teclear")) {
+        Lista()->setFocus();
+        QTest::keyClicks(textoLista, textoDeLista);
+        QTest::keyClick(textoLista, Qt::Key_Return);
+    } else if (modo == QLatin1String("editar")) {
+        Elegir(1);
+        QCOMPARE(Lista()->currentIndex(), 0);
+        QTest::keyClick(textoLista, Qt::Key_Home);
+        QTest::keyClick(textoLista, 'X');
+        QCOMPARE(textoLista->cursorPosition(), 1);
+    }
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Lista()->currentText(), textoDeLista);
+    const QStringList cajas = Cajas();
+    QCOMPARE(cajas.first(), apellidoEnCaja);
+
+    Pulsar("cmdBajas");
+
+    QCOMPARE(Archivo(), inicial);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("temp.tmp")));
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Bravo"}));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Lista()->currentText(), textoDeLista);
+    QCOMPARE(Cajas(), cajas);
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::listaDesactualizada_data() {
+    QTest::addColumn<QStringList>("cambiado");
+    QTest::newRow("otro contacto en su posición") << QStringList{"Abad", "Barrios", "Cano"};
+    QTest::newRow("su posición ya no existe") << QStringList{"Abad"};
+}
+
+// Another program changed the file after the list was loaded: deleting by position would remove
+// the wrong contact.
+void PruebaVentana::listaDesactualizada() {
+    QFETCH(QStringList, cambiado);
+    Escribir(Lineas({"Abad", "Bravo", "Cano"}));
+    Pulsar("cmdVerlista");
+    Elegir(2);
+    QCOMPARE(Lista()->currentText(), QStringLiteral("Bravo"));
+    Escribir(Lineas(cambiado));
+
+    Pulsar("cmdBajas");
+
+    QCOMPARE(Archivo(), Lineas(cambiado));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("temp.tmp")));
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("no está al día")));
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«Bravo»")));
+    QCOMPARE(Entradas(), cambiado);
+    QCOMPARE(Lista()->currentIndex(), -1);
+}
+
+void PruebaVentana::capacidad_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<bool>("elegir");
+    QTest::addColumn<bool>("rechazado");
+
+    QTest::newRow("agregar el 101") << 100 << "cmdAltas" << false << false;
+    QTest::newRow("agregar el 102") << 101 << "cmdAltas" << false << true;
+    QTest::newRow("modificar sin elegir con 101") << 101 << "cmdModificar" << false << true;
+    QTest::newRow("modificar el elegido con 101") << 101 << "cmdModificar" << true << false;
+}
+
+void PruebaVentana::capacidad() {
+    QFETCH(int, registros);
+    QFETCH(QString, boton);
+    QFETCH(bool, elegir);
+    QFETCH(bool, rechazado);
+    const QStringList apellidos = Numerados(registros);
+    Escribir(Lineas(apellidos));
+    if (elegir) {
+        Pulsar("cmdVerlista");
+        Elegir(1);
+        QCOMPARE(Caja(0)->text(), apellidos.first());
+        Caja(0)->clear();
+    }
+    QTest::keyClicks(Caja(0), QStringLiteral("Zurita"));
+    Pulsar(qPrintable(boton));
+
+    if (rechazado) {
+        QCOMPARE(Archivo(), Lineas(apellidos));
+        QCOMPARE(Caja(0)->text(), QStringLiteral("Zurita"));
+        QCOMPARE(m_mensajes.size(), 1);
+        QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+        QVERIFY(m_mensajes.first().second.contains(QStringLiteral("101")));
+        QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«personas.dat»")));
+    } else {
+        QStringList esperados = apellidos.mid(elegir ? 1 : 0);
+        esperados << QStringLiteral("Zurita");
+        QCOMPARE(Archivo(), Lineas(esperados));
+        QCOMPARE(Entradas(), esperados);
+        QCOMPARE(Caja(0)->text(), QString());
+        QVERIFY(m_mensajes.isEmpty());
+    }
+}
+
+void PruebaVentana::errores_data() {
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QString>("mensaje");
+
+    const QString noEncontrado = QStringLiteral("No se encontró el archivo «personas.dat».");
+    QTest::newRow("cargar sin archivo") << "borrar"
+                                        << "cargar" << noEncontrado;
+    QTest::newRow("elegir sin archivo") << "borrar"
+                                        << "elegir" << noEncontrado;
+    QTest::newRow("eliminar sin archivo") << "borrar"
+                                          << "eliminar" << noEncontrado;
+    QTest::newRow("elegir en un archivo vacío")
+        << "vaciar"
+        << "elegir"
+        << QStringLiteral("Se intentó leer más allá del final del archivo «personas.dat».");
+    QTest::newRow("cargar más de 101")
+        << "102 registros"
+        << "cargar"
+        << QStringLiteral(
+               "Subíndice fuera del intervalo: el archivo «personas.dat» tiene más de "
+               "101 contactos, y Tulmira muestra como máximo 101.");
+    QTest::newRow("agregar a un directorio")
+        << "directorio"
+        << "agregar"
+        << QStringLiteral(
+               "Error de entrada/salida en el archivo «personas.dat»: es un directorio.");
+    QTest::newRow("cargar una línea mal formada")
+        << "linea mal formada"
+        << "cargar"
+        << QStringLiteral(
+               "La línea 2 del archivo «personas.dat» no tiene el formato esperado: "
+               "tiene menos de cinco valores.");
+}
+
+// Each error stops the command with a message; what the list and the boxes showed stays.
+void PruebaVentana::errores() {
+    QFETCH(QString, cambio);
+    QFETCH(QString, accion);
+    QFETCH(QString, mensaje);
+    Escribir(Lineas({"Abad", "Bravo"}));
+    Pulsar("cmdVerlista");
+    if (accion == QLatin1String("eliminar")) {
+        Elegir(1);
+    }
+    QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
+    const QStringList cajas = Cajas();
+
+    if (cambio == QLatin1String("borrar")) {
+        QVERIFY(QFile::remove(QStringLiteral("personas.dat")));
+    } else if (cambio == QLatin1String("vaciar")) {
+        Escribir({});
+    } else if (cambio == QLatin1String("102 registros")) {
+        Escribir(Lineas(Numerados(102)));
+    } else if (cambio == QLatin1String("directorio")) {
+        QVERIFY(QFile::remove(QStringLiteral("personas.dat")));
+        QVERIFY(QDir().mkdir(QStringLiteral("personas.dat")));
+    } else if (cambio == QLatin1String("linea mal formada")) {
+        Escribir(Linea("Abad") + "\"Bravo\",\"\"\r\n");
+    }
+    const QByteArray antes = Archivo();
+
+    if (accion == QLatin1String("cargar")) {
+        Pulsar("cmdVerlista");
+    } else if (accion == QLatin1String("elegir")) {
+        Elegir(1);
+    } else if (accion == QLatin1String("eliminar")) {
+        Pulsar("cmdBajas");
+    } else {
+        Pulsar("cmdAltas");
+    }
+
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Error);
+    QCOMPARE(m_mensajes.first().second, mensaje);
+    QCOMPARE(Archivo(), antes);
+    QCOMPARE(Entradas(), (QStringList{"Abad", "Bravo"}));
+    QCOMPARE(Cajas(), cajas);
+}
+
+void PruebaVentana::textoError_data() {
+    QTest::addColumn<int>("numeroError");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("EACCES") << EACCES << "permiso denegado";
+    QTest::newRow("EPERM") << EPERM << "permiso denegado";
+    QTest::newRow("ENOSPC") << ENOSPC << "no queda espacio en el disco";
+    QTest::newRow("EISDIR") << EISDIR << "es un directorio";
+    QTest::newRow("EFBIG") << EFBIG << "el archivo es demasiado grande";
+    QTest::newRow("EROFS") << EROFS << "sistema de archivos de solo lectura";
+    QTest::newRow("EIO") << EIO << "error del dispositivo";
+    QTest::newRow("otro, con el texto del sistema")
+        << ENAMETOOLONG << QString::fromLocal8Bit(std::generic_category().message(ENAMETOOLONG));
+}
+
+void PruebaVentana::textoError() {
+    QFETCH(int, numeroError);
+    QFETCH(QString, motivo);
+    QCOMPARE(TextoError(ErrorAlmacen::Sistema("temp.tmp", numeroError)),
+             QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: %1.").arg(motivo));
+}
+
+int main(int argc, char* argv[]) {
+    // Offscreen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication aplicacion(argc, argv);
+    PruebaVentana prueba;
+    return QTest::qExec(&prueba, argc, argv);
+}
+
+#include "test_ui.moc"

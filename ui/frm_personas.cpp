@@ -1,0 +1,286 @@
+#include "frm_personas.h"
+
+#include <cstdint>
+#include <exception>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "archivos.h"
+#include "borrar.h"
+#include "boton_ajustado.h"
+#include "filtro_caracteres.h"
+#include "icono.h"
+#include "lista_desplegable.h"
+#include "mensajes.h"
+#include "ordenar.h"
+#include "rechazo.h"
+#include "record_file.h"
+#include "store_error.h"
+#include "texto_error.h"
+
+namespace tulmira {
+
+namespace {
+
+QString TextoMostrado(std::u32string_view campo) {
+    const std::u32string_view recortado = Recortar(campo);
+    return QString::fromUcs4(recortado.data(), static_cast<qsizetype>(recortado.size()));
+}
+
+QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
+    auto* etiqueta = new QLabel(texto, padre);
+    etiqueta->setObjectName(QString::fromLatin1(nombre));
+    etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setGeometry(rect);
+    return etiqueta;
+}
+
+BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
+    auto* boton = new BotonAjustado(texto, padre);
+    boton->setObjectName(QString::fromLatin1(nombre));
+    boton->setGeometry(rect);
+    // Enter and Esc press no button.
+    boton->setAutoDefault(false);
+    boton->setDefault(false);
+    boton->setAccessibleName(texto);
+    return boton;
+}
+
+}  // namespace
+
+frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
+    setWindowTitle(QStringLiteral("Tulmira"));
+    setWindowIcon(IconoTulmira());
+    setFixedSize(418, 369);
+    CrearControles();
+    OrdenarTabulacion();
+    ConectarEventos();
+    Text1[0]->setFocus();
+}
+
+void frmPersonas::CrearControles() {
+    struct Caja {
+        int top;
+        int width;
+        int height;
+    };
+    constexpr std::array<Caja, kNumeroCampos> kCajas = {{
+        {32, 107, 28},
+        {88, 105, 33},
+        {144, 105, 33},
+        {208, 105, 33},
+        {272, 105, 33},
+    }};
+    auto* filtro = new FiltroCaracteres(this);
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        auto* caja = new QLineEdit(this);
+        caja->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        caja->setGeometry(24, kCajas[i].top, kCajas[i].width, kCajas[i].height);
+        caja->setMaxLength(static_cast<int>(kAnchos[i]));
+        caja->setValidator(filtro);
+        Text1[i] = caja;
+    }
+
+    cmdAltas = CrearBoton(this, "cmdAltas", QStringLiteral("Agregar contacto"), {152, 40, 105, 33});
+    cmdModificar =
+        CrearBoton(this, "cmdModificar", QStringLiteral("Modificar contacto"), {152, 80, 105, 33});
+    cmdBajas =
+        CrearBoton(this, "cmdBajas", QStringLiteral("Eliminar contacto"), {152, 120, 105, 33});
+    cmdVerlista = CrearBoton(this, "cmdVerlista", QStringLiteral("Cargar lista de contactos"),
+                             {152, 160, 105, 33});
+    cmdLimpiar = CrearBoton(this, "cmdLimpiar", QStringLiteral("Limpiar"), {152, 200, 105, 33});
+
+    list1 = new ListaDesplegable(this);
+    list1->setObjectName(QStringLiteral("list1"));
+    list1->setGeometry(296, 88, 97, 21);
+    list1->setAccessibleName(QStringLiteral("Lista de contactos"));
+
+    Label1 = CrearEtiqueta(this, "Label1", QStringLiteral("Apellido:"), {24, 16, 97, 17});
+    Label2 = CrearEtiqueta(this, "Label2", QStringLiteral("Dirección:"), {24, 128, 105, 17});
+    Label3 = CrearEtiqueta(this, "Label3", QStringLiteral("Nombre:"), {24, 72, 105, 17});
+    Label4 = CrearEtiqueta(this, "Label4", QStringLiteral("Teléfono"), {24, 184, 97, 17});
+    Label5 = CrearEtiqueta(this, "Label5", QStringLiteral("E-mail"), {24, 248, 97, 17});
+    const std::array<QLabel*, kNumeroCampos> etiquetas = {Label1, Label3, Label2, Label4, Label5};
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        etiquetas[i]->setBuddy(Text1[i]);
+        Text1[i]->setAccessibleName(etiquetas[i]->text());
+    }
+
+    Label6 = CrearEtiqueta(
+        this, "Label6",
+        QStringLiteral("Para obtener ayuda, visite ") + QString::fromLatin1(kDireccionAyuda),
+        {0, 336, 417, 25});
+    Label6->setAlignment(Qt::AlignCenter);
+    QFont fuente(QStringLiteral("Tahoma"));
+    fuente.setPointSizeF(9.75);
+    fuente.setWeight(QFont::Normal);
+    fuente.setStyleHint(QFont::SansSerif);
+    Label6->setFont(fuente);
+    QPalette paleta = Label6->palette();
+    paleta.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    Label6->setPalette(paleta);
+}
+
+void frmPersonas::OrdenarTabulacion() {
+    const std::array<QWidget*, 11> orden = {Text1[0],    Text1[1],   Text1[2],     Text1[3],
+                                            Text1[4],    cmdAltas,   cmdModificar, cmdBajas,
+                                            cmdVerlista, cmdLimpiar, list1};
+    for (std::size_t i = 0; i + 1 < orden.size(); ++i) {
+        setTabOrder(orden[i], orden[i + 1]);
+    }
+}
+
+void frmPersonas::ConectarEventos() {
+    connect(cmdLimpiar, &QPushButton::clicked, this,
+            [this] { Ejecutar(&frmPersonas::cmdLimpiar_Click); });
+    connect(cmdAltas, &QPushButton::clicked, this,
+            [this] { Ejecutar(&frmPersonas::cmdAltas_Click); });
+    connect(cmdVerlista, &QPushButton::clicked, this,
+            [this] { Ejecutar(&frmPersonas::cmdVerlista_Click); });
+    connect(cmdModificar, &QPushButton::clicked, this,
+            [this] { Ejecutar(&frmPersonas::cmdModificar_Click); });
+    connect(cmdBajas, &QPushButton::clicked, this,
+            [this] { Ejecutar(&frmPersonas::cmdBajas_Click); });
+    // activated, unlike currentIndexChanged, comes only from the user's pick, never from filling
+    // the list in code.
+    connect(list1, &QComboBox::activated, this, [this] { Ejecutar(&frmPersonas::list1_Click); });
+}
+
+void frmPersonas::Ejecutar(void (frmPersonas::*manejador)()) {
+    try {
+        (this->*manejador)();
+    } catch (const ErrorAlmacen& error) {
+        MostrarMensaje(this, Gravedad::Error, TextoError(error));
+    } catch (const Rechazo& rechazo) {
+        MostrarMensaje(this, Gravedad::Aviso, rechazo.Mensaje());
+    } catch (const std::exception& error) {
+        MostrarMensaje(
+            this, Gravedad::Error,
+            QStringLiteral("Error inesperado: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        MostrarMensaje(this, Gravedad::Error, QStringLiteral("Error inesperado."));
+    }
+}
+
+void frmPersonas::Form_Load() {}
+
+void frmPersonas::cmdLimpiar_Click() {
+    for (QLineEdit* caja : Text1) {
+        caja->setText(QString());
+    }
+}
+
+void frmPersonas::AgregarDesdeCajas() {
+    Persona p;
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        AsignarCampo(p, i, Text1[i]->text().toStdU32String());
+    }
+    AgregarRegistro(kArchivoDatos, p);
+    for (QLineEdit* caja : Text1) {
+        caja->setText(QString());
+    }
+}
+
+void frmPersonas::ComprobarCapacidad() {
+    if (!CabeOtroRegistro(kArchivoDatos)) {
+        throw Rechazo(QStringLiteral("El archivo «%1» ya tiene %2 contactos, el máximo que Tulmira "
+                                     "puede mostrar. Elimine alguno antes de agregar otro.")
+                          .arg(QString::fromLatin1(kArchivoDatos))
+                          .arg(kCapacidad));
+    }
+}
+
+void frmPersonas::cmdAltas_Click() {
+    ComprobarCapacidad();
+    AgregarDesdeCajas();
+    cmdVerlista_Click();
+}
+
+void frmPersonas::cmdVerlista_Click() {
+    OrdenarArchivo(kArchivoDatos);
+    list1->clear();
+    // Adding the first entry selects it; a loaded list has nothing selected, even if the
+    // listing stops half-way.
+    struct SinSeleccion {
+        QComboBox* lista;
+        ~SinSeleccion() { lista->setCurrentIndex(-1); }
+    } sinSeleccion{list1};
+    // No file is left open here: every store operation closes its files when it ends, even on
+    // an error.
+    ArchivoEntrada entrada(kArchivoDatos);
+    while (!entrada.Fin()) {
+        list1->addItem(TextoMostrado(entrada.Leer().Apellido.Texto()));
+    }
+}
+
+void frmPersonas::list1_Click() {
+    const int k = list1->currentIndex();
+    Persona p;
+    {
+        ArchivoEntrada entrada(kArchivoDatos);
+        // Read first, test for the end afterwards: a file that ends before k shows its last record.
+        std::uint8_t contador = 0;
+        do {
+            p = entrada.Leer();
+            if (contador == k) {
+                break;
+            }
+            ++contador;
+        } while (!entrada.Fin());
+    }
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        Text1[i]->setText(TextoMostrado(TextoCampo(p, i)));
+        // A text wider than its box is shown from its start.
+        Text1[i]->setCursorPosition(0);
+    }
+}
+
+void frmPersonas::cmdModificar_Click() {
+    // With a contact selected, its old version is deleted next, so the file ends where it was.
+    if (list1->currentIndex() == -1) {
+        ComprobarCapacidad();
+    }
+    AgregarDesdeCajas();
+    cmdBajas_Click();
+}
+
+bool frmPersonas::ListaAlDia(int k) {
+    ArchivoEntrada entrada(kArchivoDatos);
+    for (int i = 0; i < k; ++i) {
+        if (entrada.Fin()) {
+            return false;
+        }
+        entrada.Leer();
+    }
+    if (entrada.Fin()) {
+        return false;
+    }
+    return TextoMostrado(entrada.Leer().Apellido.Texto()) == list1->itemText(k);
+}
+
+void frmPersonas::cmdBajas_Click() {
+    const int k = list1->currentIndex();
+    if (k == -1) {
+        return;
+    }
+    // Deleting by position is safe only while the list still matches the file.
+    if (!ListaAlDia(k)) {
+        MostrarMensaje(
+            this, Gravedad::Aviso,
+            QStringLiteral("La lista de contactos no está al día: el contacto «%1» ya no "
+                           "está en esa posición del archivo «%2». No se eliminó nada; "
+                           "se vuelve a cargar la lista.")
+                .arg(list1->itemText(k), QString::fromLatin1(kArchivoDatos)));
+        cmdVerlista_Click();
+        return;
+    }
+    list1->removeItem(k);
+    // Removing the selected entry would select its neighbour, which is not the contact shown.
+    list1->setCurrentIndex(-1);
+    BorrarRegistro(static_cast<std::int16_t>(k));
+    cmdVerlista_Click();
+    cmdLimpiar_Click();
+}
+
+}  // namespace tulmira

@@ -1,0 +1,12 @@
+#include "icono.h"
+
+namespace tulmira {
+
+QIcon IconoTulmira() {
+    QIcon icono;
+    icono.addFile(QStringLiteral(":/icons/tulmira-16.xpm"), QSize(16, 16));
+    icono.addFile(QStringLiteral(":/icons/tulmira-32.xpm"), QSize(32, 32));
+    return icono;
+}
+
+}  // namespace tulmira

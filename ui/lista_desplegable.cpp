@@ -1,0 +1,29 @@
+#include "lista_desplegable.h"
+
+#include <QLineEdit>
+
+namespace tulmira {
+
+ListaDesplegable::ListaDesplegable(QWidget* padre) : QComboBox(padre) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // The default completer would pick an entry while the user types.
+    setCompleter(nullptr);
+    // On Enter or focus loss QComboBox selects an entry whose text equals the typed text and
+    // reports it as activated, as if the user had picked it.
+    disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ListaDesplegable::TextoTecleado);
+}
+
+void ListaDesplegable::TextoTecleado(const QString& texto) {
+    if (currentIndex() == -1) {
+        return;
+    }
+    // Clearing the selection also clears the text part, so what was typed is put back.
+    const int cursor = lineEdit()->cursorPosition();
+    setCurrentIndex(-1);
+    lineEdit()->setText(texto);
+    lineEdit()->setCursorPosition(cursor);
+}
+
+}  // namespace tulmira

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace tulmira {
+
+// An editable drop-down list whose selected position changes only when the user picks an entry
+// (mouse or arrow keys) or the program sets it: typing in the text part leaves nothing selected
+// and never picks or inserts an entry.
+class ListaDesplegable : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit ListaDesplegable(QWidget* padre = nullptr);
+
+private:
+    void TextoTecleado(const QString& texto);
+};
+
+}  // namespace tulmira

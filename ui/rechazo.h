@@ -1,0 +1,17 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+
+namespace tulmira {
+
+// A command the window refuses to carry out, with the message that tells the user why.
+class Rechazo : public std::runtime_error {
+public:
+    explicit Rechazo(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
+
+    QString Mensaje() const { return QString::fromStdString(what()); }
+};
+
+}  // namespace tulmira

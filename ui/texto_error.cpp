@@ -1,0 +1,95 @@
+#include "texto_error.h"
+
+#include <cerrno>
+
+#include "ordenar.h"
+
+namespace tulmira {
+
+namespace {
+
+QString Defecto(DefectoLinea defecto) {
+    switch (defecto) {
+        case DefectoLinea::LineaEnBlanco:
+            return QStringLiteral("la línea está en blanco");
+        case DefectoLinea::ValorSinComillas:
+            return QStringLiteral("un valor no empieza con comillas");
+        case DefectoLinea::ValorSinCerrar:
+            return QStringLiteral("un valor no cierra sus comillas");
+        case DefectoLinea::FaltanValores:
+            return QStringLiteral("tiene menos de cinco valores");
+        case DefectoLinea::SobranValores:
+            return QStringLiteral("tiene más de cinco valores");
+        case DefectoLinea::TextoTrasValor:
+            return QStringLiteral("hay texto tras un valor");
+        case DefectoLinea::Ninguno:
+            break;
+    }
+    return QStringLiteral("defecto desconocido");
+}
+
+QString Motivo(std::error_code causa) {
+    if (causa.category() == std::generic_category() || causa.category() == std::system_category()) {
+        switch (causa.value()) {
+            case EACCES:
+            case EPERM:
+                return QStringLiteral("permiso denegado");
+            case ENOSPC:
+                return QStringLiteral("no queda espacio en el disco");
+            case EISDIR:
+                return QStringLiteral("es un directorio");
+            case EFBIG:
+                return QStringLiteral("el archivo es demasiado grande");
+            case EROFS:
+                return QStringLiteral("sistema de archivos de solo lectura");
+            case EIO:
+                return QStringLiteral("error del dispositivo");
+            default:
+                break;
+        }
+    }
+    if (!causa) {
+        return QStringLiteral("causa desconocida");
+    }
+    return QString::fromLocal8Bit(causa.message());
+}
+
+}  // namespace
+
+QString TextoError(const ErrorAlmacen& error) {
+    const QString archivo = QStringLiteral("«%1»").arg(QString::fromStdString(error.Archivo()));
+    switch (error.Tipo()) {
+        case TipoError::ArchivoNoEncontrado:
+            return QStringLiteral("No se encontró el archivo %1.").arg(archivo);
+        case TipoError::EntradaMasAllaDelFin:
+            return QStringLiteral("Se intentó leer más allá del final del archivo %1.")
+                .arg(archivo);
+        case TipoError::SubindiceFueraDeIntervalo:
+            return QStringLiteral(
+                       "Subíndice fuera del intervalo: el archivo %1 tiene más de %2 contactos, y "
+                       "Tulmira muestra como máximo %2.")
+                .arg(archivo)
+                .arg(kCapacidad);
+        case TipoError::Desbordamiento:
+            return QStringLiteral(
+                       "Desbordamiento: el archivo %1 tiene 256 registros o más, y Tulmira no "
+                       "puede "
+                       "recorrerlo.")
+                .arg(archivo);
+        case TipoError::LineaMalFormada:
+            return QStringLiteral("La línea %1 del archivo %2 no tiene el formato esperado: %3.")
+                .arg(error.Linea())
+                .arg(archivo, Defecto(error.Defecto()));
+        case TipoError::CaracterNoValido:
+            return QStringLiteral("El archivo %1 no puede guardar el carácter U+%2.")
+                .arg(archivo, QString::number(static_cast<uint>(error.CaracterRechazado()), 16)
+                                  .toUpper()
+                                  .rightJustified(4, QLatin1Char('0')));
+        case TipoError::EntradaSalida:
+            return QStringLiteral("Error de entrada/salida en el archivo %1: %2.")
+                .arg(archivo, Motivo(error.Causa()));
+    }
+    return QStringLiteral("Error en el archivo %1.").arg(archivo);
+}
+
+}  // namespace tulmira
