@@ -46,7 +46,9 @@ int EscribirTodo(int fd, const char* datos, std::size_t n) {
     return 0;
 }
 
-int SincronizarDirectorio(const std::string& directorio) {
+int SincronizarDirectorioDe(const std::filesystem::path& archivo) {
+    const std::filesystem::path directorio =
+        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
     Descriptor dir(::open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valido()) {
         return errno;

@@ -29,8 +29,9 @@ private:
 // Writes the whole buffer, retrying short writes; returns 0 or the errno of the failure.
 int EscribirTodo(int fd, const char* datos, std::size_t n);
 
-// fsync of a directory, so that a rename or a new name in it is durable; returns 0 or errno.
-int SincronizarDirectorio(const std::string& directorio);
+// fsync of the directory holding `archivo`, so that a rename or a new name there is durable;
+// returns 0 or errno.
+int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 
 // The name a chain of symbolic links finally leads to, built from the links' own texts so that it
 // stays relative where they are; a name that is no link comes back as it is. `nombre` is for

@@ -77,7 +77,7 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
         error = errno;
     }
     if (error == 0 && !existia) {
-        error = SincronizarDirectorio(real.has_parent_path() ? real.parent_path().string() : ".");
+        error = SincronizarDirectorioDe(real);
     }
     if (error != 0) {
         // Cut off whatever part of the line reached the file; a file this call made goes again.

@@ -21,11 +21,6 @@ mode_t ModoPorDefecto() {
     return 0666 & ~mascara;
 }
 
-std::string Directorio(const fs::path& archivo) {
-    const fs::path padre = archivo.parent_path();
-    return padre.empty() ? std::string(".") : padre.string();
-}
-
 }  // namespace
 
 ArchivoNuevo::ArchivoNuevo(const fs::path& destino, Enlace enlace)
@@ -98,7 +93,7 @@ Descriptor ArchivoNuevo::Confirmar() {
         throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
     m_confirmado = true;
-    if (const int error = SincronizarDirectorio(Directorio(m_destino)); error != 0) {
+    if (const int error = SincronizarDirectorioDe(m_destino); error != 0) {
         throw ErrorAlmacen::Sistema(m_nombre, error);
     }
     if (::lseek(m_fd.Fd(), 0, SEEK_SET) < 0) {
