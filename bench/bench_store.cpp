@@ -3,6 +3,7 @@
 // Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory), so that
 // fsync meets the disk the program would use.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,11 +50,6 @@ void Escribir(const fs::path& archivo, const std::string& bytes) {
     std::ofstream(archivo, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string Leer(const fs::path& archivo) {
-    std::ifstream entrada(archivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(entrada), {}};
-}
-
 // Replaces `destino` with `bytes` exactly as the store's rewrites do; returns the new file.
 Descriptor Reemplazar(const fs::path& destino, Enlace enlace, const std::string& bytes) {
     ArchivoNuevo nuevo(destino, enlace);
@@ -69,6 +65,10 @@ std::string LeerDescriptor(Descriptor fd) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+std::string Leer(const fs::path& archivo) {
+    return LeerDescriptor(Descriptor(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC)));
 }
 
 class Directorio {

@@ -16,30 +16,17 @@ constexpr std::array<char32_t, 32> kAlto = {
 
 }  // namespace
 
-char32_t DecodificarCp1252(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) {
-        return kAlto[byte - 0x80];
-    }
-    return byte;
+char32_t DecodificarAlto(unsigned char byte) {
+    return kAlto[byte - 0x80];
 }
 
-std::optional<unsigned char> CodificarCp1252(char32_t caracter) {
-    if (caracter < 0x80 || (caracter >= 0xA0 && caracter <= 0xFF)) {
-        return static_cast<unsigned char>(caracter);
-    }
+std::optional<unsigned char> CodificarAlto(char32_t caracter) {
     for (std::size_t i = 0; i < kAlto.size(); ++i) {
         if (kAlto[i] == caracter) {
             return static_cast<unsigned char>(0x80 + i);
         }
     }
     return std::nullopt;
-}
-
-std::optional<unsigned char> CodificarParaCampo(char32_t caracter) {
-    if (caracter == U'"' || caracter == U'\r' || caracter == U'\n') {
-        return std::nullopt;
-    }
-    return CodificarCp1252(caracter);
 }
 
 }  // namespace tulmira

@@ -20,25 +20,24 @@ bool FinDeLinea(int c) {
 }  // namespace
 
 std::string CodificarLinea(const Persona& p, std::string_view archivo) {
-    std::string linea;
-    linea.reserve(kLongitudLinea);
-    bool primero = true;
+    std::string linea(kLongitudLinea, '"');
+    std::size_t posicion = 0;
     ParaCadaCampo(p, [&](const auto& campo) {
-        if (!primero) {
-            linea += ',';
+        if (posicion > 0) {
+            linea[posicion++] = ',';
         }
-        primero = false;
-        linea += '"';
+        ++posicion;  // the opening quote
         for (const char32_t c : campo.Texto()) {
             const auto byte = CodificarParaCampo(c);
             if (!byte) {
                 throw ErrorAlmacen::Caracter(std::string(archivo), c);
             }
-            linea += static_cast<char>(*byte);
+            linea[posicion++] = static_cast<char>(*byte);
         }
-        linea += '"';
+        ++posicion;  // the closing quote
     });
-    linea += "\r\n";
+    linea[posicion++] = '\r';
+    linea[posicion] = '\n';
     return linea;
 }
 
@@ -78,19 +77,21 @@ void LectorRegistros::MalFormada(DefectoLinea defecto) const {
     throw ErrorAlmacen::MalFormada(m_archivo, m_linea, defecto);
 }
 
-// Reads up to and including the closing quote; the opening quote is already consumed.
-void LectorRegistros::LeerValor(std::u32string& valor, std::size_t ancho) {
-    valor.clear();
+// Reads up to and including the closing quote (the opening one is already consumed), keeping at
+// most `ancho` characters in `valor`; returns how many it kept.
+std::size_t LectorRegistros::LeerValor(std::array<char32_t, kAnchoMaximo>& valor,
+                                       std::size_t ancho) {
+    std::size_t n = 0;
     for (;;) {
         const int c = Siguiente();
         if (FinDeLinea(c)) {
             MalFormada(DefectoLinea::ValorSinCerrar);
         }
         if (c == '"') {
-            return;
+            return n;
         }
-        if (valor.size() < ancho) {
-            valor += DecodificarCp1252(static_cast<unsigned char>(c));
+        if (n < ancho) {
+            valor[n++] = DecodificarCp1252(static_cast<unsigned char>(c));
         }
     }
 }
@@ -101,8 +102,7 @@ Persona LectorRegistros::Leer() {
     }
     ++m_linea;
     Persona p;
-    std::u32string valor;
-    valor.reserve(kAnchos[0]);
+    std::array<char32_t, kAnchoMaximo> valor;
     int c = Siguiente();
     if (c == '\r' || c == '\n') {
         MalFormada(DefectoLinea::LineaEnBlanco);
@@ -122,8 +122,8 @@ Persona LectorRegistros::Leer() {
         if (c != '"') {
             MalFormada(DefectoLinea::ValorSinComillas);
         }
-        LeerValor(valor, kAnchos[i]);
-        AsignarCampo(p, i, valor);
+        const std::size_t n = LeerValor(valor, kAnchos[i]);
+        AsignarCampo(p, i, {valor.data(), n});
     }
     c = Siguiente();
     if (c == ',') {

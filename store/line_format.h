@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ public:
 
 private:
     int Siguiente();
-    void LeerValor(std::u32string& valor, std::size_t ancho);
+    std::size_t LeerValor(std::array<char32_t, kAnchoMaximo>& valor, std::size_t ancho);
     [[noreturn]] void MalFormada(DefectoLinea defecto) const;
     void ComprobarFlujo() const;
 
