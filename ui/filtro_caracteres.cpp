@@ -1,34 +1,35 @@
 #include "filtro_caracteres.h"
 
-#include <QStringView>
-
 #include <algorithm>
 
 #include "cp1252.h"
 
 namespace tulmira {
 
-QValidator::State FiltroCaracteres::validate(QString& entrada, int& posicion) const {
+QString QuitarRechazados(QStringView texto, int* posicion) {
     QString admitido;
-    admitido.reserve(entrada.size());
-    int nuevaPosicion = posicion;
+    admitido.reserve(texto.size());
+    const int cursor = posicion ? *posicion : 0;
     qsizetype i = 0;
-    while (i < entrada.size()) {
+    while (i < texto.size()) {
         // A character outside the BMP takes two code units; both go or stay together.
-        const bool par = entrada.at(i).isHighSurrogate() && i + 1 < entrada.size() &&
-                         entrada.at(i + 1).isLowSurrogate();
+        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() &&
+                         texto.at(i + 1).isLowSurrogate();
         const qsizetype largo = par ? 2 : 1;
-        const char32_t caracter = par ? QChar::surrogateToUcs4(entrada.at(i), entrada.at(i + 1))
-                                      : entrada.at(i).unicode();
+        const char32_t caracter =
+            par ? QChar::surrogateToUcs4(texto.at(i), texto.at(i + 1)) : texto.at(i).unicode();
         if (CaracterAdmitido(caracter)) {
-            admitido += QStringView(entrada).mid(i, largo);
-        } else if (i < posicion) {
-            nuevaPosicion -= static_cast<int>(std::min<qsizetype>(largo, posicion - i));
+            admitido += texto.mid(i, largo);
+        } else if (posicion && i < cursor) {
+            *posicion -= static_cast<int>(std::min<qsizetype>(largo, cursor - i));
         }
         i += largo;
     }
-    entrada = admitido;
-    posicion = nuevaPosicion;
+    return admitido;
+}
+
+QValidator::State FiltroCaracteres::validate(QString& entrada, int& posicion) const {
+    entrada = QuitarRechazados(entrada, &posicion);
     return Acceptable;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <QValidator>
 
 namespace tulmira {
 
-// Keeps out of a text box every character a contact field cannot hold (see CaracterAdmitido),
-// whether typed or pasted: those characters are dropped and the rest of the input is kept.
+// `texto` without the characters a contact field cannot hold (see CaracterAdmitido). A cursor
+// position given in `posicion` is moved back past the characters removed before it.
+QString QuitarRechazados(QStringView texto, int* posicion = nullptr);
+
+// Keeps those characters out of a text box whatever way they come in: they are dropped and the
+// rest of the input is kept.
 class FiltroCaracteres : public QValidator {
     Q_OBJECT
 

@@ -9,7 +9,7 @@
 #include "archivos.h"
 #include "borrar.h"
 #include "boton_ajustado.h"
-#include "filtro_caracteres.h"
+#include "caja_texto.h"
 #include "icono.h"
 #include "lista_desplegable.h"
 #include "mensajes.h"
@@ -53,6 +53,10 @@ frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);
+    // The fixed layout is made for a 9 pt font; a larger desktop font would not fit it.
+    QFont fuente = font();
+    fuente.setPointSizeF(9);
+    setFont(fuente);
     CrearControles();
     OrdenarTabulacion();
     ConectarEventos();
@@ -72,13 +76,10 @@ void frmPersonas::CrearControles() {
         {208, 105, 33},
         {272, 105, 33},
     }};
-    auto* filtro = new FiltroCaracteres(this);
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
-        auto* caja = new QLineEdit(this);
+        auto* caja = new CajaTexto(static_cast<int>(kAnchos[i]), this);
         caja->setObjectName(QStringLiteral("Text1_%1").arg(i));
         caja->setGeometry(24, kCajas[i].top, kCajas[i].width, kCajas[i].height);
-        caja->setMaxLength(static_cast<int>(kAnchos[i]));
-        caja->setValidator(filtro);
         Text1[i] = caja;
     }
 
@@ -184,10 +185,11 @@ void frmPersonas::AgregarDesdeCajas() {
 
 void frmPersonas::ComprobarCapacidad() {
     if (!CabeOtroRegistro(kArchivoDatos)) {
-        throw Rechazo(QStringLiteral("El archivo «%1» ya tiene %2 contactos, el máximo que Tulmira "
-                                     "puede mostrar. Elimine alguno antes de agregar otro.")
-                          .arg(QString::fromLatin1(kArchivoDatos))
-                          .arg(kCapacidad));
+        throw Rechazo(
+            QStringLiteral("El archivo «%1» ya tiene %2 contactos o más, y Tulmira muestra "
+                           "como máximo %2. Elimine alguno antes de agregar otro.")
+                .arg(QString::fromLatin1(kArchivoDatos))
+                .arg(kCapacidad));
     }
 }
 
@@ -237,10 +239,16 @@ void frmPersonas::list1_Click() {
 }
 
 void frmPersonas::cmdModificar_Click() {
-    // With a contact selected, its old version is deleted next, so the file ends where it was.
-    if (list1->currentIndex() == -1) {
+    const int k = list1->currentIndex();
+    if (k == -1) {
         ComprobarCapacidad();
+    } else if (!ListaAlDia(k)) {
+        // Checked before the append too: in a file that has shrunk, the appended contact could
+        // itself land at position k and be the one deleted.
+        RecargarListaDesactualizada(k);
+        return;
     }
+    // With a contact selected, its old version is deleted next, so the file ends where it was.
     AgregarDesdeCajas();
     cmdBajas_Click();
 }
@@ -259,6 +267,15 @@ bool frmPersonas::ListaAlDia(int k) {
     return TextoMostrado(entrada.Leer().Apellido.Texto()) == list1->itemText(k);
 }
 
+void frmPersonas::RecargarListaDesactualizada(int k) {
+    MostrarMensaje(this, Gravedad::Aviso,
+                   QStringLiteral("La lista de contactos no está al día: el contacto «%1» ya no "
+                                  "está en esa posición del archivo «%2». No se cambió nada; se "
+                                  "vuelve a cargar la lista.")
+                       .arg(list1->itemText(k), QString::fromLatin1(kArchivoDatos)));
+    cmdVerlista_Click();
+}
+
 void frmPersonas::cmdBajas_Click() {
     const int k = list1->currentIndex();
     if (k == -1) {
@@ -266,13 +283,7 @@ void frmPersonas::cmdBajas_Click() {
     }
     // Deleting by position is safe only while the list still matches the file.
     if (!ListaAlDia(k)) {
-        MostrarMensaje(
-            this, Gravedad::Aviso,
-            QStringLiteral("La lista de contactos no está al día: el contacto «%1» ya no "
-                           "está en esa posición del archivo «%2». No se eliminó nada; "
-                           "se vuelve a cargar la lista.")
-                .arg(list1->itemText(k), QString::fromLatin1(kArchivoDatos)));
-        cmdVerlista_Click();
+        RecargarListaDesactualizada(k);
         return;
     }
     list1->removeItem(k);

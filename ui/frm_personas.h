@@ -50,6 +50,8 @@ private:
     void ComprobarCapacidad();
     // Whether record k of the file is still the contact that list entry k names.
     bool ListaAlDia(int k);
+    // Says the list no longer matches the file and loads it again.
+    void RecargarListaDesactualizada(int k);
 
     std::array<QLineEdit*, kNumeroCampos> Text1{};
     BotonAjustado* cmdAltas = nullptr;

@@ -9,16 +9,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "frm_personas.h"
 #include "mensajes.h"
@@ -114,6 +117,8 @@ private slots:
     void limiteDeCaracteres();
     void caracteresRechazados_data();
     void caracteresRechazados();
+    void teclaRechazadaSobreSeleccion();
+    void pegarDesdeElMenu();
 
     void primerAltaCreaElArchivo();
     void altaQueOrdenaPrimero();
@@ -379,9 +384,11 @@ void PruebaVentana::nombresAccesibles() {
 
 void PruebaVentana::leyendasEnteras_data() {
     QTest::addColumn<QString>("boton");
+    QTest::addColumn<int>("puntosEscritorio");
     for (const char* boton :
          {"cmdAltas", "cmdModificar", "cmdBajas", "cmdVerlista", "cmdLimpiar"}) {
-        QTest::newRow(boton) << boton;
+        QTest::newRow(boton) << boton << 0;
+        QTest::addRow("%s, escritorio a 14 pt", boton) << boton << 14;
     }
 }
 
@@ -389,7 +396,19 @@ void PruebaVentana::leyendasEnteras_data() {
 // stays there.
 void PruebaVentana::leyendasEnteras() {
     QFETCH(QString, boton);
-    auto* control = m_ventana->findChild<QPushButton*>(boton);
+    QFETCH(int, puntosEscritorio);
+    // A desktop with a larger default font gets the same layout.
+    std::unique_ptr<frmPersonas> otra;
+    const QFont fuenteEscritorio = QApplication::font();
+    if (puntosEscritorio > 0) {
+        QFont grande = fuenteEscritorio;
+        grande.setPointSize(puntosEscritorio);
+        QApplication::setFont(grande);
+        otra = std::make_unique<frmPersonas>();
+        otra->show();
+        QApplication::setFont(fuenteEscritorio);
+    }
+    auto* control = (otra ? otra.get() : m_ventana.get())->findChild<QPushButton*>(boton);
     const QString leyenda = control->text();
     QVERIFY(!leyenda.contains(u'\n'));
 
@@ -466,6 +485,50 @@ void PruebaVentana::caracteresRechazados_data() {
                                      << "Abxad" << 3;
     QTest::newRow("fuera del plano básico pegado")
         << "" << 0 << true << QStringLiteral("😀a€") << QStringLiteral("a€") << 2;
+    // Refused characters take no room: the rest of the paste fills what is left.
+    QTest::newRow("pegado cerca del límite")
+        << QString(18, u'a') << 18 << true << "\"bc" << (QString(18, u'a') + "bc") << 20;
+    QTest::newRow("fuera del plano básico pegado sin sitio")
+        << "" << 0 << true << (QStringLiteral("😀😀") + QString(20, u'x')) << QString(20, u'x') << 20;
+}
+
+// The context menu's paste filters like Ctrl+V does.
+void PruebaVentana::pegarDesdeElMenu() {
+    QLineEdit* caja = Caja(3);
+    QTest::keyClicks(caja, QString(13, u'1'));
+    QApplication::clipboard()->setText(QStringLiteral("\"23"));
+    bool pegado = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* accion : menu->actions()) {
+            const QString atajo =
+                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            if (accion->text().endsWith(u'\t' + atajo)) {
+                accion->trigger();
+                pegado = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent evento(QContextMenuEvent::Mouse, QPoint(5, 5),
+                             caja->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(caja, &evento);
+    QVERIFY(pegado);
+    QCOMPARE(caja->text(), QString(13, u'1') + "23");
+}
+
+// A key that types only a refused character leaves the box as it was: it does not even replace
+// the selected text.
+void PruebaVentana::teclaRechazadaSobreSeleccion() {
+    QLineEdit* caja = Caja(0);
+    QTest::keyClicks(caja, QStringLiteral("Abad"));
+    caja->selectAll();
+    Teclear(caja, QStringLiteral("\"Ł"));
+    QCOMPARE(caja->text(), QStringLiteral("Abad"));
+    QCOMPARE(caja->selectedText(), QStringLiteral("Abad"));
+    Teclear(caja, QStringLiteral("B"));
+    QCOMPARE(caja->text(), QStringLiteral("B"));
 }
 
 void PruebaVentana::caracteresRechazados() {
@@ -669,29 +732,41 @@ void PruebaVentana::eliminarSinElegirNoHaceNada() {
 }
 
 void PruebaVentana::listaDesactualizada_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<int>("pulsaciones");
     QTest::addColumn<QStringList>("cambiado");
-    QTest::newRow("otro contacto en su posición") << QStringList{"Abad", "Barrios", "Cano"};
-    QTest::newRow("su posición ya no existe") << QStringList{"Abad"};
+    const QStringList otro = {"Abad", "Barrios", "Cano"};
+    QTest::newRow("eliminar: otro contacto en su posición") << "cmdBajas" << 2 << otro;
+    QTest::newRow("eliminar: su posición ya no existe") << "cmdBajas" << 2 << QStringList{"Abad"};
+    QTest::newRow("modificar: otro contacto en su posición") << "cmdModificar" << 2 << otro;
+    // The edited contact, appended, would itself land at the selected position.
+    QTest::newRow("modificar en un archivo más corto")
+        << "cmdModificar" << 3 << QStringList{"Bravo", "Cano"};
 }
 
 // Another program changed the file after the list was loaded: deleting by position would remove
 // the wrong contact.
 void PruebaVentana::listaDesactualizada() {
+    QFETCH(QString, boton);
+    QFETCH(int, pulsaciones);
     QFETCH(QStringList, cambiado);
     Escribir(Lineas({"Abad", "Bravo", "Cano"}));
     Pulsar("cmdVerlista");
-    Elegir(2);
-    QCOMPARE(Lista()->currentText(), QStringLiteral("Bravo"));
+    Elegir(pulsaciones);
+    const QString elegido = Lista()->currentText();
+    QCOMPARE(Caja(0)->text(), elegido);
+    QTest::keyClicks(Caja(3), QStringLiteral("999"));
     Escribir(Lineas(cambiado));
 
-    Pulsar("cmdBajas");
+    Pulsar(qPrintable(boton));
 
     QCOMPARE(Archivo(), Lineas(cambiado));
+    QCOMPARE(Caja(3)->text(), QStringLiteral("999"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("temp.tmp")));
     QCOMPARE(m_mensajes.size(), 1);
     QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
     QVERIFY(m_mensajes.first().second.contains(QStringLiteral("no está al día")));
-    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«Bravo»")));
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«%1»").arg(elegido)));
     QCOMPARE(Entradas(), cambiado);
     QCOMPARE(Lista()->currentIndex(), -1);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace tulmira {
+
+// The text box of one contact field: at most its field's width in characters, and none that the
+// field cannot hold. A paste is filtered before the length limit cuts it, so refused characters
+// take no room, and a key that types only refused characters changes nothing, not even the
+// selection it would have replaced.
+class CajaTexto : public QLineEdit {
+    Q_OBJECT
+
+public:
+    CajaTexto(int ancho, QWidget* padre = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+
+private:
+    void PegarFiltrado();
+};
+
+}  // namespace tulmira
