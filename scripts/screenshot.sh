@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes docs/tulmira.png: Tulmira in a real X window under Xvfb, with a few contacts loaded and one
-# of them picked. Builds the program as run.sh does, unless TULMIRA names a built tulmira.
+# of them picked, framed by a window manager so that the title bar shows the icon. Builds the program as run.sh does, unless TULMIRA names a built tulmira.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh" xvfb xauth xdotool imagemagick
+"$top/scripts/install-deps.sh" xvfb xauth xdotool imagemagick openbox
 
 program=${TULMIRA:-}
 if [ -z "$program" ]; then
@@ -33,6 +33,8 @@ record() {
 cat >"$work/capture.sh" <<'INNER'
 set -euo pipefail
 cd "$WORK"
+openbox &
+sleep 1
 "$PROGRAM" &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Tulmira$' | head -n 1)
@@ -44,8 +46,7 @@ xdotool mousemove --window "$window" 330 98 click 1
 xdotool key --window "$window" Down Down
 xdotool mousemove 630 470
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUTPUT"
+import -frame -window "$window" "$OUTPUT"
 kill "$pid"
 wait "$pid" || true
 INNER
