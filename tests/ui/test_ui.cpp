@@ -134,6 +134,9 @@ private slots:
     void listaDesactualizada();
     void capacidad_data();
     void capacidad();
+    void eliminarQueFalla_data();
+    void eliminarQueFalla();
+    void elegirMasAllaDelFinal();
     void errores_data();
     void errores();
     void textoError_data();
@@ -334,6 +337,7 @@ void PruebaVentana::enterYEscNoPulsanNada_data() {
     QTest::newRow("en la caja") << "Text1_0";
     QTest::newRow("en Agregar contacto") << "cmdAltas";
     QTest::newRow("en Eliminar contacto") << "cmdBajas";
+    QTest::newRow("en la lista") << "list1";
 }
 
 void PruebaVentana::enterYEscNoPulsanNada() {
@@ -849,6 +853,53 @@ void PruebaVentana::errores_data() {
         << QStringLiteral(
                "La línea 2 del archivo «personas.dat» no tiene el formato esperado: "
                "tiene menos de cinco valores.");
+}
+
+void PruebaVentana::eliminarQueFalla_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::addColumn<QStringList>("cajas");
+    QTest::newRow("eliminar") << "cmdBajas" << Lineas({"Abad", "Bravo"})
+                              << QStringList{"Abad", "", "", "", ""};
+    // The edited contact was appended and the boxes emptied before the delete step failed.
+    QTest::newRow("modificar") << "cmdModificar" << Lineas({"Abad", "Bravo", "Abadía"})
+                               << QStringList(5);
+}
+
+// The delete step fails once the entry is gone from the list: what was done stays done.
+void PruebaVentana::eliminarQueFalla() {
+    QFETCH(QString, boton);
+    QFETCH(QByteArray, archivo);
+    QFETCH(QStringList, cajas);
+    Escribir(Lineas({"Abad", "Bravo"}));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    if (boton == QLatin1String("cmdModificar")) {
+        Caja(0)->end(false);
+        Teclear(Caja(0), QStringLiteral("ía"));
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("temp.tmp")));
+
+    Pulsar(qPrintable(boton));
+
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: es un directorio."));
+    QCOMPARE(Archivo(), archivo);
+    QCOMPARE(Entradas(), QStringList{"Bravo"});
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), cajas);
+}
+
+// A file that ends before the selected position shows its last record.
+void PruebaVentana::elegirMasAllaDelFinal() {
+    Escribir(Linea("Abad", "Luis") + Linea("Bravo") + Linea("Cano"));
+    Pulsar("cmdVerlista");
+    Escribir(Linea("Abad", "Luis"));
+    Elegir(3);
+    QCOMPARE(Lista()->currentText(), QStringLiteral("Cano"));
+    QCOMPARE(Cajas(), (QStringList{"Abad", "Luis", "", "", ""}));
+    QVERIFY(m_mensajes.isEmpty());
 }
 
 // Each error stops the command with a message; what the list and the boxes showed stays.
