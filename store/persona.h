@@ -26,7 +26,8 @@ public:
     std::u32string_view Texto() const { return {m_texto.data(), W}; }
 
     friend bool operator==(const Campo&, const Campo&) = default;
-    friend auto operator<=>(const Campo&, const Campo&) = default;
+    // clang-tidy 14 takes the defaulted comparison's 0 for a null pointer.
+    friend auto operator<=>(const Campo&, const Campo&) = default;  // NOLINT(modernize-use-nullptr)
 
 private:
     std::array<char32_t, W> m_texto;

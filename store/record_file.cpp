@@ -28,7 +28,7 @@ Descriptor AbrirLectura(const std::filesystem::path& archivo) {
 ArchivoEntrada::ArchivoEntrada(const std::filesystem::path& archivo)
     : ArchivoEntrada(AbrirLectura(archivo), archivo.string()) {}
 
-ArchivoEntrada::ArchivoEntrada(Descriptor fd, std::string nombre)
+ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
     : m_fd(std::move(fd)),
       m_buffer(m_fd.Fd(), nombre),
       m_flujo(&m_buffer),

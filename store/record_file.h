@@ -16,7 +16,7 @@ public:
     // ArchivoNoEncontrado if the file does not exist; nothing is created.
     explicit ArchivoEntrada(const std::filesystem::path& archivo);
     // Reads an already open file from its current offset; `nombre` is for messages.
-    ArchivoEntrada(Descriptor fd, std::string nombre);
+    ArchivoEntrada(Descriptor fd, const std::string& nombre);
     ArchivoEntrada(const ArchivoEntrada&) = delete;
     ArchivoEntrada& operator=(const ArchivoEntrada&) = delete;
 

@@ -28,13 +28,13 @@ const char* Nombre(TipoError tipo) {
 
 }  // namespace
 
-ErrorAlmacen::ErrorAlmacen(TipoError tipo, std::string archivo, std::string mensaje)
-    : std::runtime_error(std::move(mensaje)), m_tipo(tipo), m_archivo(std::move(archivo)) {}
+ErrorAlmacen::ErrorAlmacen(TipoError tipo, std::string archivo, const std::string& mensaje)
+    : std::runtime_error(mensaje), m_tipo(tipo), m_archivo(std::move(archivo)) {}
 
-ErrorAlmacen::ErrorAlmacen(TipoError tipo, std::string archivo)
+ErrorAlmacen::ErrorAlmacen(TipoError tipo, const std::string& archivo)
     : ErrorAlmacen(tipo, archivo, archivo + ": " + Nombre(tipo)) {}
 
-ErrorAlmacen ErrorAlmacen::Sistema(std::string archivo, int numeroError) {
+ErrorAlmacen ErrorAlmacen::Sistema(const std::string& archivo, int numeroError) {
     std::error_code causa(numeroError, std::generic_category());
     ErrorAlmacen error(TipoError::EntradaSalida, archivo,
                        archivo + ": " + Nombre(TipoError::EntradaSalida) + ": " + causa.message());
@@ -42,7 +42,8 @@ ErrorAlmacen ErrorAlmacen::Sistema(std::string archivo, int numeroError) {
     return error;
 }
 
-ErrorAlmacen ErrorAlmacen::MalFormada(std::string archivo, long linea, DefectoLinea defecto) {
+ErrorAlmacen ErrorAlmacen::MalFormada(const std::string& archivo, long linea,
+                                      DefectoLinea defecto) {
     ErrorAlmacen error(
         TipoError::LineaMalFormada, archivo,
         archivo + ":" + std::to_string(linea) + ": " + Nombre(TipoError::LineaMalFormada));
@@ -51,7 +52,7 @@ ErrorAlmacen ErrorAlmacen::MalFormada(std::string archivo, long linea, DefectoLi
     return error;
 }
 
-ErrorAlmacen ErrorAlmacen::Caracter(std::string archivo, char32_t caracter) {
+ErrorAlmacen ErrorAlmacen::Caracter(const std::string& archivo, char32_t caracter) {
     char codigo[16];
     std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
     ErrorAlmacen error(TipoError::CaracterNoValido, archivo,

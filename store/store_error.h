@@ -30,11 +30,11 @@ enum class DefectoLinea {
 // The one error type of the store: the kind, the file it concerns and whatever detail the kind has.
 class ErrorAlmacen : public std::runtime_error {
 public:
-    ErrorAlmacen(TipoError tipo, std::string archivo);
+    ErrorAlmacen(TipoError tipo, const std::string& archivo);
 
-    static ErrorAlmacen Sistema(std::string archivo, int numeroError);
-    static ErrorAlmacen MalFormada(std::string archivo, long linea, DefectoLinea defecto);
-    static ErrorAlmacen Caracter(std::string archivo, char32_t caracter);
+    static ErrorAlmacen Sistema(const std::string& archivo, int numeroError);
+    static ErrorAlmacen MalFormada(const std::string& archivo, long linea, DefectoLinea defecto);
+    static ErrorAlmacen Caracter(const std::string& archivo, char32_t caracter);
 
     TipoError Tipo() const { return m_tipo; }
     const std::string& Archivo() const { return m_archivo; }
@@ -44,7 +44,7 @@ public:
     char32_t CaracterRechazado() const { return m_caracter; }
 
 private:
-    ErrorAlmacen(TipoError tipo, std::string archivo, std::string mensaje);
+    ErrorAlmacen(TipoError tipo, std::string archivo, const std::string& mensaje);
 
     TipoError m_tipo;
     std::string m_archivo;

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the project's .clang-tidy over the program's sources; needs a configured
+# build directory (default: build) for compile_commands.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+git ls-files 'store/*.cpp' 'ui/*.cpp' 'app/*.cpp' | xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build"
