@@ -4,4 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-git ls-files 'store/*.cpp' 'ui/*.cpp' 'app/*.cpp' | xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build"
+# clang-tidy counts the warnings it hides from system headers on stderr; only findings are kept.
+git ls-files 'store/*.cpp' 'ui/*.cpp' 'app/*.cpp' |
+    xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build" 2> >(grep -v 'warnings generated' >&2)
