@@ -26,8 +26,15 @@ public:
     std::u32string_view Texto() const { return {m_texto.data(), W}; }
 
     friend bool operator==(const Campo&, const Campo&) = default;
-    // clang-tidy 14 takes the defaulted comparison's 0 for a null pointer.
-    friend auto operator<=>(const Campo&, const Campo&) = default;  // NOLINT(modernize-use-nullptr)
+    // The first differing character decides, by its code value.
+    friend std::strong_ordering operator<=>(const Campo& a, const Campo& b) {
+        for (std::size_t i = 0; i < W; ++i) {
+            if (a.m_texto[i] != b.m_texto[i]) {
+                return a.m_texto[i] <=> b.m_texto[i];
+            }
+        }
+        return std::strong_ordering::equal;
+    }
 
 private:
     std::array<char32_t, W> m_texto;
