@@ -52,7 +52,7 @@ struct Persona {
 
 inline constexpr std::size_t kNumeroCampos = 5;
 inline constexpr std::array<std::size_t, kNumeroCampos> kAnchos = {25, 20, 20, 15, 25};
-inline constexpr std::size_t kAnchoMaximo = 25;
+inline constexpr std::size_t kAnchoMaximo = *std::max_element(kAnchos.begin(), kAnchos.end());
 
 // Calls f on each field of p in file order.
 template <typename P, typename F>
