@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sort and the deletion on a full table of 101 records, each beside a baseline that moves the
 // same bytes with the same fsyncs and renames, so the ratio shows what the record handling costs.
 // Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory), so that

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tulmira authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the project's .clang-tidy over the program's sources; needs a configured
 # build directory (default: build) for compile_commands.json.
 set -euo pipefail

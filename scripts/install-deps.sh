@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tulmira authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs from Debian 12's packages whatever building, running and testing Tulmira needs and is missing.
 set -euo pipefail
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tulmira authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Tulmira and starts it in the current directory, where it keeps
 # personas.dat.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tulmira authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/tulmira.png: Tulmira in a real X window under Xvfb, with a few contacts loaded and one
 # of them picked, framed by a window manager so that the title bar shows the icon. Builds the program as run.sh does, unless TULMIRA names a built tulmira.
 set -euo pipefail

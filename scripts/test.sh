@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Tulmira authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Tulmira with its tests and benchmarks (warnings are errors) and
 # runs every test. With TULMIRA_SANITIZE=1 it does the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of its own.
