@@ -5,6 +5,7 @@
 // from outside: exit 0 on success, 1 on an ErrorAlmacen, 2 on a bad command line, 3 on any other
 // exception.
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -31,12 +32,7 @@ int Uso() {
 }
 
 bool Ascii(std::string_view texto) {
-    for (const char c : texto) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(texto, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 tulmira::Persona Contacto(std::string_view apellido) {
