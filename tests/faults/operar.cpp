@@ -25,8 +25,8 @@ namespace {
 
 int Uso() {
     std::fputs(
-        "uso: operar agregar APELLIDO [APELLIDO...] | operar ordenar | operar borrar K\n"
-        "  (apellidos en ASCII)\n",
+        "uso: operar agregar APELLIDO | operar ordenar | operar borrar K\n"
+        "  (el apellido, en ASCII)\n",
         stderr);
     return 2;
 }
@@ -45,16 +45,8 @@ tulmira::Persona Contacto(std::string_view apellido) {
 
 int Operar(int argc, char** argv) {
     const std::string_view operacion = argv[1];
-    if (operacion == "agregar" && argc >= 3) {
-        for (int i = 2; i < argc; ++i) {
-            if (!Ascii(argv[i])) {
-                return Uso();
-            }
-        }
-        // One contact after another, each its own append, as repeated clicks would make them.
-        for (int i = 2; i < argc; ++i) {
-            tulmira::AgregarRegistro(tulmira::kArchivoDatos, Contacto(argv[i]));
-        }
+    if (operacion == "agregar" && argc == 3 && Ascii(argv[2])) {
+        tulmira::AgregarRegistro(tulmira::kArchivoDatos, Contacto(argv[2]));
         return 0;
     }
     if (operacion == "ordenar" && argc == 2) {

@@ -433,12 +433,13 @@ def surnames(data):
 def concurrency(context):
     """Two processes changing personas.dat at once: every contact appended is there once."""
     base = [f"Base{i:02d}" for i in range(10, 0, -1)]
+    # Appended in descending order, so that every sort in between has something to change.
+    nuevos = [f"Nuevo{i:02d}" for i in range(60, 0, -1)]
     cases = [
-        ("append while sorting", [[f"Nuevo{i:02d}" for i in range(1, 61)]], ["ordenar"]),
-        ("append while deleting past the end", [[f"Nuevo{i:02d}" for i in range(1, 61)]],
-         ["borrar", "300"]),
-        ("two appends", [[f"Primero{i:02d}" for i in range(1, 41)],
-                         [f"Segundo{i:02d}" for i in range(1, 41)]], None),
+        ("append while sorting", [nuevos], ["ordenar"]),
+        ("append while deleting past the end", [nuevos], ["borrar", "300"]),
+        ("two appends", [[f"Primero{i:02d}" for i in range(40, 0, -1)],
+                         [f"Segundo{i:02d}" for i in range(40, 0, -1)]], None),
     ]
     for label, appends, other in cases:
         path = context.directory("plain")
@@ -452,22 +453,23 @@ def concurrency(context):
                 others.append(context.run(path, other, env=os.environ))
                 running.set()
 
+        def append(names):
+            # One driver run per contact, so that the other process can come in between.
+            return [(name, context.run(path, ["agregar", name], env=os.environ)) for name in names]
+
         looper = threading.Thread(target=loop) if other else None
         if looper:
             looper.start()
             running.wait()
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(appends)) as pool:
-            results = list(pool.map(
-                lambda names: context.run(path, ["agregar", *names], timeout=120, env=os.environ),
-                appends))
+            results = [result for runs in pool.map(append, appends) for result in runs]
         stop.set()
         if looper:
             looper.join()
 
-        for names, run in zip(appends, results):
+        for name, run in results:
             if run.returncode != 0:
-                context.violation(f"{label}: the append of {names[0]}..{names[-1]} ended "
-                                  f"{run.describe()}")
+                context.violation(f"{label}: the append of {name} ended {run.describe()}")
         failed = [run for run in others if run.returncode != 0]
         for run in failed:
             if run.returncode != 1:
