@@ -1080,12 +1080,19 @@ void TestStore::sinCambiosNoSeReescribe() {
     fs::permissions(".", fs::perms(0755));
     QCOMPARE(resultado, 0);
 
-    // A file in order but not in the written form (LF only) is rewritten.
+    // A file in order but not in the written form is rewritten in it.
     std::string soloLf = ordenado;
     soloLf.erase(std::remove(soloLf.begin(), soloLf.end(), '\r'), soloLf.end());
-    EscribirBytes(kArchivoDatos, soloLf);
-    OrdenarArchivo(kArchivoDatos);
-    QCOMPARE(LeerBytes(kArchivoDatos), ordenado);
+    std::string corto = ordenado;
+    corto.erase(5, 1);  // "Abad" one space short
+    std::string largo = ordenado;
+    largo.insert(1, "A");  // one character more than the field, cut when read
+    for (const std::string& variante : {soloLf, corto, largo, ordenado.substr(0, 240)}) {
+        EscribirBytes(kArchivoDatos, variante);
+        OrdenarArchivo(kArchivoDatos);
+        QCOMPARE(LeerBytes(kArchivoDatos),
+                 variante == largo ? Lineas({Contacto(U"AAbad"), Contacto(U"Ruiz")}) : ordenado);
+    }
 }
 
 void TestStore::directorioNoEscribible() {
