@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <utility>
+#include <vector>
 
 #include "cambio.h"
 #include "line_format.h"
@@ -18,18 +18,20 @@ namespace tulmira {
 namespace {
 
 void Ordenar(Cambio& cambio) {
-    auto tabla = std::make_unique<std::array<Persona, kCapacidad>>();
+    // The table's 101 slots are reserved, not filled: each is written once, from its line.
+    std::vector<Persona> tabla;
+    tabla.reserve(kCapacidad);
     std::int16_t n = -1;
     bool formaEscrita = false;
     {
         ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
         while (!entrada.Fin()) {
             ++n;
-            const Persona leido = entrada.Leer();
             if (n >= kCapacidad) {
+                entrada.Leer();  // the 102nd record is read, then refused
                 throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
             }
-            (*tabla)[static_cast<std::size_t>(n)] = leido;
+            tabla.push_back(entrada.Leer());
         }
         formaEscrita = entrada.FormaEscrita();
     }
@@ -37,9 +39,8 @@ void Ordenar(Cambio& cambio) {
     // The exchange sort exchanges nothing in a table already in order, so then the file is
     // left alone when its lines are also in the written form: writing would give the same bytes.
     bool enOrden = true;
-    for (int i = 0; enOrden && i < n; ++i) {
-        enOrden = !((*tabla)[static_cast<std::size_t>(i)].Apellido >
-                    (*tabla)[static_cast<std::size_t>(i + 1)].Apellido);
+    for (std::size_t i = 1; enOrden && i < tabla.size(); ++i) {
+        enOrden = !(tabla[i - 1].Apellido > tabla[i].Apellido);
     }
     if (enOrden && formaEscrita) {
         return;
@@ -52,7 +53,7 @@ void Ordenar(Cambio& cambio) {
         orden[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
     const auto apellido = [&](int i) -> const auto& {
-        return (*tabla)[orden[static_cast<std::size_t>(i)]].Apellido;
+        return tabla[orden[static_cast<std::size_t>(i)]].Apellido;
     };
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
@@ -64,7 +65,7 @@ void Ordenar(Cambio& cambio) {
 
     std::ostream& nuevo = cambio.Nuevo();
     for (int i = 0; i <= n; ++i) {
-        EscribirRegistro(nuevo, (*tabla)[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
+        EscribirRegistro(nuevo, tabla[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
     }
 }
 
