@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,37 +18,27 @@ namespace tulmira {
 
 namespace {
 
-void Ordenar(Cambio& cambio) {
+// The records of a file, at most kCapacidad: the 102nd is read, then refused.
+std::vector<Persona> LeerTabla(ArchivoEntrada& entrada, const std::string& nombre) {
     // The table's 101 slots are reserved, not filled: each is written once, from its line.
     std::vector<Persona> tabla;
     tabla.reserve(kCapacidad);
-    std::int16_t n = -1;
-    bool formaEscrita = false;
-    {
-        ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
-        while (!entrada.Fin()) {
-            ++n;
-            if (n >= kCapacidad) {
-                entrada.Leer();  // the 102nd record is read, then refused
-                throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
-            }
-            tabla.push_back(entrada.Leer());
+    while (!entrada.Fin()) {
+        if (tabla.size() == kCapacidad) {
+            entrada.Leer();
+            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, nombre);
         }
-        formaEscrita = entrada.FormaEscrita();
+        tabla.push_back(entrada.Leer());
     }
+    return tabla;
+}
 
-    // The exchange sort exchanges nothing in a table already in order, so then the file is
-    // left alone when its lines are also in the written form: writing would give the same bytes.
-    bool enOrden = true;
-    for (std::size_t i = 1; enOrden && i < tabla.size(); ++i) {
-        enOrden = !(tabla[i - 1].Apellido > tabla[i].Apellido);
-    }
-    if (enOrden && formaEscrita) {
-        return;
-    }
-
+// Writes the table in the exchange sort's order.
+void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
+                      const std::string& nombre) {
     // The exchange sort moves slot numbers rather than whole records: the same exchanges, so
     // the same order, without copying 420 bytes at each one.
+    const int n = static_cast<int>(tabla.size()) - 1;
     std::array<std::uint8_t, kCapacidad> orden{};
     for (int i = 0; i <= n; ++i) {
         orden[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -62,17 +53,53 @@ void Ordenar(Cambio& cambio) {
             }
         }
     }
-
-    std::ostream& nuevo = cambio.Nuevo();
     for (int i = 0; i <= n; ++i) {
-        EscribirRegistro(nuevo, tabla[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
+        EscribirRegistro(salida, tabla[orden[static_cast<std::size_t>(i)]], nombre);
     }
+}
+
+void Ordenar(Cambio& cambio) {
+    ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
+    const std::vector<Persona> tabla = LeerTabla(entrada, cambio.Nombre());
+
+    // The exchange sort exchanges nothing in a table already in order, so then the file is
+    // left alone when its lines are also in the written form: writing would give the same bytes.
+    bool enOrden = true;
+    for (std::size_t i = 1; enOrden && i < tabla.size(); ++i) {
+        enOrden = !(tabla[i - 1].Apellido > tabla[i].Apellido);
+    }
+    if (enOrden && entrada.FormaEscrita()) {
+        return;
+    }
+    EscribirOrdenada(tabla, cambio.Nuevo(), cambio.Nombre());
 }
 
 }  // namespace
 
 void OrdenarArchivo(const std::filesystem::path& archivo) {
     CambiarArchivo(archivo, false, Ordenar);
+}
+
+std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRegistros& elegir) {
+    std::size_t agregados = 0;
+    CambiarArchivo(archivo, true, [&](Cambio& cambio) {
+        std::vector<Persona> tabla;
+        if (cambio.Existe()) {
+            ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
+            tabla = LeerTabla(entrada, cambio.Nombre());
+        }
+        const std::vector<Persona> nuevos = elegir(tabla);
+        agregados = nuevos.size();
+        if (nuevos.empty()) {
+            return;
+        }
+        if (tabla.size() + nuevos.size() > kCapacidad) {
+            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
+        }
+        tabla.insert(tabla.end(), nuevos.begin(), nuevos.end());
+        EscribirOrdenada(tabla, cambio.Nuevo(), cambio.Nombre());
+    });
+    return agregados;
 }
 
 bool CabeOtroRegistro(const std::filesystem::path& archivo) {

@@ -3,7 +3,12 @@
 
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "persona.h"
 
 namespace tulmira {
 
@@ -14,6 +19,15 @@ inline constexpr int kCapacidad = 101;
 // and rewrites it. More than kCapacidad records throw SubindiceFueraDeIntervalo with the file as
 // it was; the rewrite replaces the file whole or not at all.
 void OrdenarArchivo(const std::filesystem::path& archivo);
+
+// Picks, from the records a file holds now, the records to add to it; may run more than once.
+using ElegirRegistros = std::function<std::vector<Persona>(const std::vector<Persona>& existentes)>;
+
+// Adds the records `elegir` picks and sorts the whole as OrdenarArchivo does, in one replace of
+// the file under its lock; a missing file is created. More than kCapacidad records in the file,
+// before or after, throw SubindiceFueraDeIntervalo with nothing changed. Returns how many were
+// added; none changes nothing.
+std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRegistros& elegir);
 
 // True while the file holds fewer than kCapacidad records (a missing file holds none).
 bool CabeOtroRegistro(const std::filesystem::path& archivo);

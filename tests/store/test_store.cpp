@@ -257,6 +257,7 @@ private slots:
     void sinCambiosNoSeReescribe();
     void directorioNoEscribible();
     void umaskIntacta();
+    void agregarYOrdenar();
 
 private:
     std::unique_ptr<QTemporaryDir> m_directorio;
@@ -1157,6 +1158,41 @@ void TestStore::umaskIntacta() {
     ::umask(anterior);
     QCOMPARE(cambios.load(), 0);
     QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0640));
+}
+
+void TestStore::agregarYOrdenar() {
+    const auto agregar = [](std::vector<Persona> nuevos) {
+        return [nuevos](const std::vector<Persona>&) { return nuevos; };
+    };
+    // A missing file is created, in the order the sort gives.
+    QCOMPARE(AgregarYOrdenar(kArchivoDatos, agregar({Contacto(U"Ruiz"), Contacto(U"Abad")})),
+             std::size_t(2));
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+
+    // The result is what appending and then sorting gives, ties included.
+    const std::vector<Persona> antes = {Contacto(U"Ruiz", U"Ana"), Contacto(U"Abad")};
+    EscribirBytes(kArchivoDatos, Lineas(antes));
+    std::vector<Persona> vistos;
+    AgregarYOrdenar(kArchivoDatos, [&](const std::vector<Persona>& existentes) {
+        vistos = existentes;
+        return std::vector{Contacto(U"Ruiz", U"Luis")};
+    });
+    QVERIFY(vistos == antes);
+    const std::string resultado = LeerBytes(kArchivoDatos);
+    EscribirBytes(kArchivoDatos, Lineas(antes) + CodificarLinea(Contacto(U"Ruiz", U"Luis")));
+    OrdenarArchivo(kArchivoDatos);
+    QCOMPARE(resultado, LeerBytes(kArchivoDatos));
+
+    // Nothing to add, or too many: nothing changes.
+    const std::string previo = Lineas(Numerados(kCapacidad - 1));
+    EscribirBytes(kArchivoDatos, previo);
+    QCOMPARE(AgregarYOrdenar(kArchivoDatos, agregar({})), std::size_t(0));
+    auto error = Captura([&] {
+        AgregarYOrdenar(kArchivoDatos, agregar({Contacto(U"A"), Contacto(U"B")}));
+    });
+    QCOMPARE(error.Tipo(), TipoError::SubindiceFueraDeIntervalo);
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestStore)
