@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "frm_personas.h"
 #include "mensajes.h"
@@ -128,6 +129,8 @@ private slots:
     void cargarDesdeElCodigoNoElige();
     void elegirTerceraEntrada_data();
     void elegirTerceraEntrada();
+    void ruedaSobreLaLista_data();
+    void ruedaSobreLaLista();
     void modificarAbadAZurita();
     void modificarSinElegir();
     void eliminarElUnicoContacto();
@@ -633,6 +636,43 @@ void PruebaVentana::elegirTerceraEntrada() {
     QCOMPARE(Lista()->currentIndex(), 2);
     QCOMPARE(Cajas(),
              (QStringList{"Gomez", "Luis", "Calle Mayor 1", "600 111 222", "luis@ejemplo.es"}));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::ruedaSobreLaLista_data() {
+    QTest::addColumn<int>("pulsaciones");
+    QTest::addColumn<int>("giro");
+    QTest::newRow("nada elegido, hacia abajo") << 0 << -120;
+    QTest::newRow("Abad elegida, hacia abajo") << 1 << -120;
+    QTest::newRow("Bravo elegida, hacia arriba") << 2 << 120;
+}
+
+// A wheel turned while the pointer rests over the list, focus elsewhere, picks nothing: it would
+// overwrite the typing and select the contact that delete then removes.
+void PruebaVentana::ruedaSobreLaLista() {
+    QFETCH(int, pulsaciones);
+    QFETCH(int, giro);
+    Escribir(Lineas({"Abad", "Bravo"}));
+    Pulsar("cmdVerlista");
+    Elegir(pulsaciones);
+    const int elegido = Lista()->currentIndex();
+    QCOMPARE(elegido, pulsaciones - 1);
+    Caja(1)->setFocus();
+    QTest::keyClicks(Caja(1), QStringLiteral("Texto"));
+    const QStringList cajas = Cajas();
+
+    // Over the text part and over the arrow.
+    for (QWidget* destino :
+         {static_cast<QWidget*>(Lista()->lineEdit()), static_cast<QWidget*>(Lista())}) {
+        const QPointF punto = QRectF(destino->rect()).center();
+        QWheelEvent rueda(punto, destino->mapToGlobal(punto), QPoint(), QPoint(0, giro),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(destino, &rueda);
+    }
+
+    QCOMPARE(Lista()->currentIndex(), elegido);
+    QCOMPARE(Cajas(), cajas);
+    QCOMPARE(QApplication::focusWidget(), Caja(1));
     QVERIFY(m_mensajes.isEmpty());
 }
 
