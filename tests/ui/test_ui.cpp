@@ -121,7 +121,8 @@ private slots:
     void limiteDeCaracteres();
     void caracteresRechazados_data();
     void caracteresRechazados();
-    void teclaRechazadaSobreSeleccion();
+    void rechazadosSobreSeleccion_data();
+    void rechazadosSobreSeleccion();
     void pegarDesdeElMenu();
 
     void primerAltaCreaElArchivo();
@@ -500,6 +501,20 @@ void PruebaVentana::caracteresRechazados_data() {
         << QString(18, u'a') << 18 << true << "\"bc" << (QString(18, u'a') + "bc") << 20;
     QTest::newRow("fuera del plano básico pegado sin sitio")
         << "" << 0 << true << (QStringLiteral("😀😀") + QString(20, u'x')) << QString(20, u'x') << 20;
+    // Decomposed letters that Windows-1252 holds composed keep their accents.
+    QTest::newRow("descompuesto pegado")
+        << "" << 0 << true << QStringLiteral("Jose\u0301") << QStringLiteral("José") << 4;
+    QTest::newRow("descompuesto tecleado")
+        << "" << 0 << false << QStringLiteral("Mun\u0303oz") << QStringLiteral("Muñoz") << 5;
+    // Composed before the length limit cuts, each accented letter takes one place.
+    QTest::newRow("descompuesto pegado cerca del límite")
+        << QString(18, u'a') << 18 << true << QStringLiteral("e\u0301n\u0303")
+        << (QString(18, u'a') + QStringLiteral("éñ")) << 20;
+    // A composition Windows-1252 lacks loses only its accent, never the letter.
+    QTest::newRow("descompuesto fuera de Windows-1252 pegado")
+        << "" << 0 << true << QStringLiteral("Gw\u0302en") << "Gwen" << 4;
+    QTest::newRow("acento que no compone tecleado")
+        << "Mu" << 2 << false << QStringLiteral("\u0303") << "Mu" << 2;
 }
 
 // The context menu's paste filters like Ctrl+V does.
@@ -528,13 +543,30 @@ void PruebaVentana::pegarDesdeElMenu() {
     QCOMPARE(caja->text(), QString(13, u'1') + "23");
 }
 
-// A key that types only a refused character leaves the box as it was: it does not even replace
+void PruebaVentana::rechazadosSobreSeleccion_data() {
+    QTest::addColumn<bool>("pegar");
+    QTest::addColumn<QString>("entrada");
+    QTest::newRow("comillas y Ł tecleadas") << false << QStringLiteral("\"Ł");
+    QTest::newRow("acento suelto tecleado") << false << QStringLiteral("\u0301");
+    QTest::newRow("emoji pegado") << true << QStringLiteral("😀");
+    QTest::newRow("comillas y saltos de línea pegados") << true << "\"\r\n\"";
+    QTest::newRow("portapapeles vacío") << true << "";
+}
+
+// Input that brings only refused characters leaves the box as it was: it does not even replace
 // the selected text.
-void PruebaVentana::teclaRechazadaSobreSeleccion() {
+void PruebaVentana::rechazadosSobreSeleccion() {
+    QFETCH(bool, pegar);
+    QFETCH(QString, entrada);
     QLineEdit* caja = Caja(0);
     QTest::keyClicks(caja, QStringLiteral("Abad"));
     caja->selectAll();
-    Teclear(caja, QStringLiteral("\"Ł"));
+    if (pegar) {
+        QApplication::clipboard()->setText(entrada);
+        QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        Teclear(caja, entrada);
+    }
     QCOMPARE(caja->text(), QStringLiteral("Abad"));
     QCOMPARE(caja->selectedText(), QStringLiteral("Abad"));
     Teclear(caja, QStringLiteral("B"));
