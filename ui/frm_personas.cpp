@@ -225,11 +225,15 @@ void frmPersonas::list1_Click() {
     {
         ArchivoEntrada entrada(kArchivoDatos);
         // Read first, test for the end afterwards: a file that ends before k shows its last record.
+        // The counter is 8 bits, as the deletion's: past the 256th record it overflows.
         std::uint8_t contador = 0;
         do {
             p = entrada.Leer();
             if (contador == k) {
                 break;
+            }
+            if (contador == UINT8_MAX) {
+                throw ErrorAlmacen(TipoError::Desbordamiento, kArchivoDatos);
             }
             ++contador;
         } while (!entrada.Fin());

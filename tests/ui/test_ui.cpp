@@ -144,6 +144,8 @@ private slots:
     void eliminarQueFalla_data();
     void eliminarQueFalla();
     void elegirMasAllaDelFinal();
+    void elegirTrasElRegistro255_data();
+    void elegirTrasElRegistro255();
     void errores_data();
     void errores();
     void textoError_data();
@@ -975,6 +977,41 @@ void PruebaVentana::elegirMasAllaDelFinal() {
     QCOMPARE(Lista()->currentText(), QStringLiteral("Cano"));
     QCOMPARE(Cajas(), (QStringList{"Abad", "Luis", "", "", ""}));
     QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::elegirTrasElRegistro255_data() {
+    QTest::addColumn<int>("entrada");
+    QTest::addColumn<bool>("desborda");
+    QTest::newRow("entrada 255") << 255 << false;
+    QTest::newRow("entrada 256") << 256 << true;
+    QTest::newRow("entrada 300") << 300 << true;
+}
+
+// The reading loop counts records in 8 bits, like the deletion: past the 256th it stops with an
+// overflow rather than wrap round to another record. Loading refuses such a file, so the list is
+// filled here from code.
+void PruebaVentana::elegirTrasElRegistro255() {
+    QFETCH(int, entrada);
+    QFETCH(bool, desborda);
+    const QStringList apellidos = Numerados(400);
+    Escribir(Lineas(apellidos));
+    Lista()->addItems(apellidos);
+    Lista()->setCurrentIndex(entrada);
+    QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
+
+    emit Lista()->activated(entrada);
+
+    if (desborda) {
+        QCOMPARE(m_mensajes.size(), 1);
+        QCOMPARE(m_mensajes.first().first, Gravedad::Error);
+        QVERIFY(m_mensajes.first().second.startsWith(QStringLiteral("Desbordamiento")));
+        QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«personas.dat»")));
+        QCOMPARE(Cajas(), (QStringList{"", "", "", "", "Texto"}));
+    } else {
+        QVERIFY(m_mensajes.isEmpty());
+        QCOMPARE(Cajas(), (QStringList{apellidos[entrada], "", "", "", ""}));
+    }
+    QCOMPARE(Archivo(), Lineas(apellidos));
 }
 
 // Each error stops the command with a message; what the list and the boxes showed stays.
