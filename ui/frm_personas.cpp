@@ -215,7 +215,9 @@ void frmPersonas::cmdVerlista_Click() {
     // an error.
     ArchivoEntrada entrada(kArchivoDatos);
     while (!entrada.Fin()) {
-        list1->addItem(TextoMostrado(entrada.Leer().Apellido.Texto()));
+        const Persona p = entrada.Leer();
+        // The record as read, for the check that the file still holds it there.
+        list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
     }
 }
 
@@ -271,7 +273,8 @@ bool frmPersonas::ListaAlDia(int k) {
     if (entrada.Fin()) {
         return false;
     }
-    return TextoMostrado(entrada.Leer().Apellido.Texto()) == list1->itemText(k);
+    // The whole record: a namesake may have moved into the position.
+    return entrada.Leer() == list1->itemData(k).value<Persona>();
 }
 
 void frmPersonas::RecargarListaDesactualizada(int k) {

@@ -51,7 +51,8 @@ private:
     void AgregarDesdeCajas();
     // Refuses an append that would leave more contacts in the file than the list can load.
     void ComprobarCapacidad();
-    // Whether record k of the file is still the contact that list entry k names.
+    // Whether record k of the file is still, field by field, the record list entry k was loaded
+    // from.
     bool ListaAlDia(int k);
     // Says the list no longer matches the file and loads it again.
     void RecargarListaDesactualizada(int k);

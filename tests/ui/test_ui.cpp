@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -139,6 +140,9 @@ private slots:
     void eliminarSinElegirNoHaceNada();
     void listaDesactualizada_data();
     void listaDesactualizada();
+    void apellidosIguales_data();
+    void apellidosIguales();
+    void mensajeEnTextoPlano();
     void capacidad_data();
     void capacidad();
     void eliminarQueFalla_data();
@@ -152,10 +156,11 @@ private slots:
     void textoError();
 
 private:
-    QLineEdit* Caja(int i) const;
-    QComboBox* Lista() const;
-    void Pulsar(const char* boton);
-    void Elegir(int pulsaciones);
+    // These act on the test's window unless given another.
+    QLineEdit* Caja(int i, frmPersonas* ventana = nullptr) const;
+    QComboBox* Lista(frmPersonas* ventana = nullptr) const;
+    void Pulsar(const char* boton, frmPersonas* ventana = nullptr);
+    void Elegir(int pulsaciones, frmPersonas* ventana = nullptr);
     QStringList Entradas() const;
     QStringList Cajas() const;
 
@@ -199,25 +204,27 @@ void PruebaVentana::cleanup() {
     QVERIFY2(abiertas.isEmpty(), qPrintable(abiertas.join(u' ')));
 }
 
-QLineEdit* PruebaVentana::Caja(int i) const {
-    return m_ventana->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
+QLineEdit* PruebaVentana::Caja(int i, frmPersonas* ventana) const {
+    return (ventana ? ventana : m_ventana.get())
+        ->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
 }
 
-QComboBox* PruebaVentana::Lista() const {
-    return m_ventana->findChild<QComboBox*>(QStringLiteral("list1"));
+QComboBox* PruebaVentana::Lista(frmPersonas* ventana) const {
+    return (ventana ? ventana : m_ventana.get())->findChild<QComboBox*>(QStringLiteral("list1"));
 }
 
-void PruebaVentana::Pulsar(const char* boton) {
-    auto* control = m_ventana->findChild<QPushButton*>(QString::fromLatin1(boton));
+void PruebaVentana::Pulsar(const char* boton, frmPersonas* ventana) {
+    auto* control =
+        (ventana ? ventana : m_ventana.get())->findChild<QPushButton*>(QString::fromLatin1(boton));
     QVERIFY(control);
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
 // Moves down the list with the arrow key from its text part, as the user does.
-void PruebaVentana::Elegir(int pulsaciones) {
-    Lista()->setFocus();
+void PruebaVentana::Elegir(int pulsaciones, frmPersonas* ventana) {
+    Lista(ventana)->setFocus();
     for (int i = 0; i < pulsaciones; ++i) {
-        QTest::keyClick(Lista()->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(Lista(ventana)->lineEdit(), Qt::Key_Down);
     }
 }
 
@@ -850,6 +857,85 @@ void PruebaVentana::listaDesactualizada() {
     QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«%1»").arg(elegido)));
     QCOMPARE(Entradas(), cambiado);
     QCOMPARE(Lista()->currentIndex(), -1);
+}
+
+void PruebaVentana::apellidosIguales_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::newRow("eliminar") << "cmdBajas";
+    QTest::newRow("modificar") << "cmdModificar";
+}
+
+// Another window modified the contact this one shows, and a namesake moved into its position:
+// only the whole record tells them apart.
+void PruebaVentana::apellidosIguales() {
+    QFETCH(QString, boton);
+    Escribir(Linea("Ruiz", "Ana", {}, "111") + Linea("Ruiz", "Luis", {}, "222"));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Caja(1)->text(), QStringLiteral("Ana"));
+    {
+        frmPersonas otra;
+        otra.show();
+        Pulsar("cmdVerlista", &otra);
+        Elegir(1, &otra);
+        QCOMPARE(Caja(1, &otra)->text(), QStringLiteral("Ana"));
+        Caja(3, &otra)->selectAll();
+        QTest::keyClicks(Caja(3, &otra), QStringLiteral("999"));
+        Pulsar("cmdModificar", &otra);
+    }
+    // The sort leaves equal surnames where they are.
+    const QByteArray cambiado = Linea("Ruiz", "Luis", {}, "222") + Linea("Ruiz", "Ana", {}, "999");
+    QCOMPARE(Archivo(), cambiado);
+    QVERIFY(m_mensajes.isEmpty());
+    QTest::keyClicks(Caja(4), QStringLiteral("ana@ejemplo.es"));
+
+    Pulsar(qPrintable(boton));
+
+    QCOMPARE(Archivo(), cambiado);
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("no está al día")));
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«Ruiz»")));
+    QCOMPARE(Entradas(), (QStringList{"Ruiz", "Ruiz"}));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), (QStringList{"Ruiz", "Ana", "", "111", "ana@ejemplo.es"}));
+}
+
+// A surname from the file reaches the out-of-date warning: the real message box shows it as
+// typed, not as a link.
+void PruebaVentana::mensajeEnTextoPlano() {
+    const QString marcado = QStringLiteral("<a href=//x.y>clic</a>");
+    Escribir(Lineas({marcado, "Bravo"}));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Caja(0)->text(), marcado);
+    Escribir(Lineas({"Bravo"}));
+    SustituirMensajero({});
+
+    bool vista = false;
+    Qt::TextFormat formato = Qt::AutoText;
+    QString texto;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget* ventana : QApplication::topLevelWidgets()) {
+            auto* caja = qobject_cast<QMessageBox*>(ventana);
+            if (!caja || !caja->isVisible()) {
+                continue;
+            }
+            vista = true;
+            if (const auto* etiqueta =
+                    caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                formato = etiqueta->textFormat();
+                texto = etiqueta->text();
+            }
+            caja->button(QMessageBox::Ok)->click();
+        }
+    });
+    Pulsar("cmdBajas");
+
+    QVERIFY(vista);
+    QCOMPARE(formato, Qt::PlainText);
+    QVERIFY2(texto.contains(QStringLiteral("«%1»").arg(marcado)), qPrintable(texto));
+    QCOMPARE(Entradas(), QStringList{"Bravo"});
 }
 
 void PruebaVentana::capacidad_data() {
