@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The sort and the deletion on a full table of 101 records, each beside a baseline that moves the
-// same bytes with the same fsyncs and renames, so the ratio shows what the record handling costs.
+// The sort, the deletion and the append on a full table of 101 records, each beside a baseline
+// that moves the same bytes with the same fsyncs and renames, so the ratio shows what the record
+// handling costs; and the sort of a file already in order, which writes nothing, beside reading it.
 // Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory), so that
 // fsync meets the disk the program would use.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,10 +27,11 @@ using namespace tulmira;
 
 namespace {
 
-// Surnames in descending order, the sort's worst case: every comparison exchanges.
-std::string Registros() {
+// Surnames in descending order, the sort's worst case: every comparison exchanges; or ascending.
+std::string Registros(bool ascendente = false) {
     std::string bytes;
-    for (int i = kCapacidad - 1; i >= 0; --i) {
+    for (int k = 0; k < kCapacidad; ++k) {
+        const int i = ascendente ? k : kCapacidad - 1 - k;
         Persona p;
         std::u32string apellido = U"Apellido ";
         for (const char c : std::to_string(1000 + i)) {
@@ -49,15 +52,31 @@ const std::string& Contenido() {
     return contenido;
 }
 
+const std::string& Ordenado() {
+    static const std::string contenido = Registros(true);
+    return contenido;
+}
+
+Persona Nuevo() {
+    Persona p;
+    p.Apellido.Asignar(U"Zurita");
+    p.Telefono.Asignar(U"600 111 222");
+    return p;
+}
+
 void Escribir(const fs::path& archivo, const std::string& bytes) {
     std::ofstream(archivo, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Replaces `destino` with `bytes` exactly as the store's rewrites do; returns the new file.
-Descriptor Reemplazar(const fs::path& destino, Enlace enlace, const std::string& bytes) {
-    ArchivoNuevo nuevo(destino, enlace);
+// Replaces `destino` with `bytes` exactly as the store's rewrites do, with the mode and owner of
+// `modelo`; returns the new file.
+Descriptor Reemplazar(const fs::path& destino, const fs::path& modelo, const std::string& bytes) {
+    struct stat estado {};
+    ::stat(modelo.c_str(), &estado);
+    ArchivoNuevo nuevo(destino, destino.string(), &estado);
     nuevo.Flujo().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return nuevo.Confirmar();
+    nuevo.Confirmar();
+    return nuevo.Releer();
 }
 
 std::string LeerDescriptor(Descriptor fd) {
@@ -92,9 +111,9 @@ private:
     fs::path m_ruta;
 };
 
-void Preparar(benchmark::State& estado) {
+void Preparar(benchmark::State& estado, const std::string& contenido = Contenido()) {
     estado.PauseTiming();
-    Escribir(kArchivoDatos, Contenido());
+    Escribir(kArchivoDatos, contenido);
     estado.ResumeTiming();
 }
 
@@ -110,7 +129,57 @@ void BM_ReescrituraBase(benchmark::State& estado) {
     Directorio directorio;
     for (auto _ : estado) {
         Preparar(estado);
-        Reemplazar(kArchivoDatos, Enlace::ReemplazarDestino, Leer(kArchivoDatos));
+        Reemplazar(kArchivoDatos, kArchivoDatos, Leer(kArchivoDatos));
+    }
+}
+
+// A list load's sort of a file already in order: read, sort, compare, no write.
+void BM_OrdenarOrdenado(benchmark::State& estado) {
+    Directorio directorio;
+    Escribir(kArchivoDatos, Ordenado());
+    for (auto _ : estado) {
+        OrdenarArchivo(kArchivoDatos);
+    }
+}
+
+// What any list load must do at least: read every record of the file.
+void BM_LecturaRegistros(benchmark::State& estado) {
+    Directorio directorio;
+    Escribir(kArchivoDatos, Ordenado());
+    for (auto _ : estado) {
+        ArchivoEntrada entrada(kArchivoDatos);
+        while (!entrada.Fin()) {
+            benchmark::DoNotOptimize(entrada.Leer());
+        }
+    }
+}
+
+// The bytes alone, with read(2).
+void BM_LecturaPlana(benchmark::State& estado) {
+    Directorio directorio;
+    Escribir(kArchivoDatos, Ordenado());
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(Leer(kArchivoDatos));
+    }
+}
+
+// An append to a file of 100 records, through its read-and-replace.
+void BM_AgregarRegistro(benchmark::State& estado) {
+    Directorio directorio;
+    const std::string cien = Contenido().substr(kLongitudLinea);
+    for (auto _ : estado) {
+        Preparar(estado, cien);
+        AgregarRegistro(kArchivoDatos, Nuevo());
+    }
+}
+
+void BM_AgregadoBase(benchmark::State& estado) {
+    Directorio directorio;
+    const std::string cien = Contenido().substr(kLongitudLinea);
+    const std::string linea = CodificarLinea(Nuevo());
+    for (auto _ : estado) {
+        Preparar(estado, cien);
+        Reemplazar(kArchivoDatos, kArchivoDatos, Leer(kArchivoDatos) + linea);
     }
 }
 
@@ -126,9 +195,8 @@ void BM_BorradoBase(benchmark::State& estado) {
     Directorio directorio;
     for (auto _ : estado) {
         Preparar(estado);
-        Descriptor copia =
-            Reemplazar(kArchivoTemporal, Enlace::ReemplazarNombre, Leer(kArchivoDatos));
-        Reemplazar(kArchivoDatos, Enlace::ReemplazarDestino, LeerDescriptor(std::move(copia)));
+        Descriptor copia = Reemplazar(kArchivoTemporal, kArchivoDatos, Leer(kArchivoDatos));
+        Reemplazar(kArchivoDatos, kArchivoDatos, LeerDescriptor(std::move(copia)));
     }
 }
 
@@ -138,5 +206,10 @@ BENCHMARK(BM_OrdenarArchivo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReescrituraBase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BorrarRegistro)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BorradoBase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrdenarOrdenado)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LecturaRegistros)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LecturaPlana)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgregarRegistro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgregadoBase)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

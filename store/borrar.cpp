@@ -3,6 +3,7 @@
 
 #include "borrar.h"
 
+#include "cambio.h"
 #include "line_format.h"
 #include "record_file.h"
 #include "replace_file.h"
@@ -10,34 +11,64 @@
 
 namespace tulmira {
 
+namespace {
+
+// Deletes record k, or only if it is `esperado` when that is given; false if it is not.
+bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path& datos,
+            const std::filesystem::path& temporal) {
+    bool borrado = true;
+    CambiarArchivo(datos, false, [&](Cambio& cambio) {
+        borrado = esperado == nullptr;
+        Descriptor copia;
+        {
+            ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
+            // The scratch file holds the contacts too: it gets the data file's mode and owner,
+            // never an old scratch file's. A link there is replaced, never followed.
+            ArchivoNuevo salida(temporal, temporal.string(), &cambio.Estado());
+            std::uint8_t contador = 0;
+            while (!entrada.Fin()) {
+                const Persona p = entrada.Leer();
+                if (contador != k) {
+                    EscribirRegistro(salida.Flujo(), p, temporal.string());
+                } else if (esperado != nullptr) {
+                    borrado = p == *esperado;
+                    if (!borrado) {
+                        return;
+                    }
+                }
+                if (contador == UINT8_MAX) {
+                    salida.Confirmar();
+                    throw ErrorAlmacen(TipoError::Desbordamiento, cambio.Nombre());
+                }
+                ++contador;
+            }
+            if (!borrado) {
+                return;
+            }
+            salida.Confirmar();
+            copia = salida.Releer();
+        }
+
+        // The copy back reads the file just written, not whatever the name may point to by now.
+        ArchivoEntrada entrada(std::move(copia), temporal.string());
+        std::ostream& nuevo = cambio.Nuevo();
+        while (!entrada.Fin()) {
+            EscribirRegistro(nuevo, entrada.Leer(), cambio.Nombre());
+        }
+    });
+    return borrado;
+}
+
+}  // namespace
+
 void BorrarRegistro(std::int16_t k, const std::filesystem::path& datos,
                     const std::filesystem::path& temporal) {
-    Descriptor copia;
-    {
-        ArchivoEntrada entrada(datos);
-        ArchivoNuevo salida(temporal, Enlace::ReemplazarNombre);
-        std::uint8_t contador = 0;
-        while (!entrada.Fin()) {
-            const Persona p = entrada.Leer();
-            if (contador != k) {
-                EscribirRegistro(salida.Flujo(), p, temporal.string());
-            }
-            if (contador == UINT8_MAX) {
-                salida.Confirmar();
-                throw ErrorAlmacen(TipoError::Desbordamiento, datos.string());
-            }
-            ++contador;
-        }
-        copia = salida.Confirmar();
-    }
+    Borrar(k, nullptr, datos, temporal);
+}
 
-    // The copy back reads the file just written, not whatever the name may point to by now.
-    ArchivoEntrada entrada(std::move(copia), temporal.string());
-    ArchivoNuevo salida(datos, Enlace::ReemplazarDestino);
-    while (!entrada.Fin()) {
-        EscribirRegistro(salida.Flujo(), entrada.Leer(), datos.string());
-    }
-    salida.Confirmar();
+bool BorrarRegistroSi(std::int16_t k, const Persona& esperado, const std::filesystem::path& datos,
+                      const std::filesystem::path& temporal) {
+    return Borrar(k, &esperado, datos, temporal);
 }
 
 }  // namespace tulmira

@@ -62,10 +62,17 @@ int SincronizarDirectorioDe(const std::filesystem::path& archivo) {
 std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre) {
     constexpr int kMaximoSaltos = 40;  // as the kernel's own limit
     for (int salto = 0; salto < kMaximoSaltos; ++salto) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(ruta, error)) {
+        struct stat estado {};
+        if (::lstat(ruta.c_str(), &estado) != 0) {
+            if (errno == ENOENT) {
+                return ruta;
+            }
+            throw ErrorAlmacen::Sistema(nombre, errno);
+        }
+        if (!S_ISLNK(estado.st_mode)) {
             return ruta;
         }
+        std::error_code error;
         std::filesystem::path destino = std::filesystem::read_symlink(ruta, error);
         if (error) {
             throw ErrorAlmacen::Sistema(nombre, error.value());
@@ -73,6 +80,37 @@ std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::str
         ruta = destino.is_absolute() ? destino : ruta.parent_path() / destino;
     }
     throw ErrorAlmacen::Sistema(nombre, ELOOP);
+}
+
+Descriptor AbrirRegular(const std::filesystem::path& ruta, const std::string& nombre,
+                        struct stat& estado) {
+    Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.Valido()) {
+        const int error = errno;
+        if (error == ENOENT) {
+            throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, nombre);
+        }
+        // A socket cannot even be opened (ENXIO): still, say what it is.
+        if (::stat(ruta.c_str(), &estado) == 0 && !S_ISREG(estado.st_mode)) {
+            throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
+        }
+        throw ErrorAlmacen::Sistema(nombre, error);
+    }
+    if (::fstat(fd.Fd(), &estado) != 0) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (S_ISDIR(estado.st_mode)) {
+        throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
+    }
+    if (!S_ISREG(estado.st_mode)) {
+        throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
+    }
+    return fd;
+}
+
+Identidad IdentidadDe(const struct stat& estado) {
+    return {estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim.tv_sec,
+            estado.st_mtim.tv_nsec};
 }
 
 LecturaFd::int_type LecturaFd::underflow() {

@@ -3,7 +3,10 @@
 
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <streambuf>
 #include <string>
@@ -37,9 +40,27 @@ int EscribirTodo(int fd, const char* datos, std::size_t n);
 int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 
 // The name a chain of symbolic links finally leads to, built from the links' own texts so that it
-// stays relative where they are; a name that is no link comes back as it is. `nombre` is for
-// messages.
+// stays relative where they are; a name that is no link, or names nothing, comes back as it is.
+// Any other failure to tell is an error. `nombre` is for messages.
 std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre);
+
+// Opens an existing file for reading without ever blocking (a FIFO would wait for a writer) and
+// refuses anything but a regular file. A missing file is ArchivoNoEncontrado; `estado` receives
+// its fstat. `nombre` is for messages.
+Descriptor AbrirRegular(const std::filesystem::path& ruta, const std::string& nombre,
+                        struct stat& estado);
+
+// What tells one version of a file from another without reading it.
+struct Identidad {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    off_t tamano = 0;
+    std::int64_t segundos = 0;
+    long nanosegundos = 0;
+
+    friend bool operator==(const Identidad&, const Identidad&) = default;
+};
+Identidad IdentidadDe(const struct stat& estado);
 
 // Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
 // naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.

@@ -63,6 +63,9 @@ void LectorRegistros::ComprobarFlujo() const {
 
 // Straight from the stream buffer: a sentry per character would cost more than the parsing.
 int LectorRegistros::Siguiente() {
+    if (++m_enLinea > kLongitudMaximaLinea) {
+        MalFormada(DefectoLinea::LineaDemasiadoLarga);
+    }
     const int c = m_entrada.rdbuf()->sbumpc();
     if (c == kFin) {
         ComprobarFlujo();
@@ -104,6 +107,7 @@ Persona LectorRegistros::Leer() {
         throw ErrorAlmacen(TipoError::EntradaMasAllaDelFin, m_archivo);
     }
     ++m_linea;
+    m_enLinea = 0;
     Persona p;
     std::array<char32_t, kAnchoMaximo> valor;
     int c = Siguiente();

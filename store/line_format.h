@@ -15,6 +15,9 @@ namespace tulmira {
 
 // Five quoted full-width fields, four commas, CR LF.
 inline constexpr std::size_t kLongitudLinea = 121;
+// Far above any real line: a longer one is malformed as soon as it passes this, so a huge file of
+// one line fails at once instead of being read to its end.
+inline constexpr std::size_t kLongitudMaximaLinea = 65536;
 
 // The record's line in Windows-1252. A character the format cannot carry (see CaracterAdmitido)
 // throws CaracterNoValido naming `archivo`: the store never writes a substitute or a broken line.
@@ -48,6 +51,7 @@ private:
     std::istream& m_entrada;
     std::string m_archivo;
     long m_linea = 0;
+    std::size_t m_enLinea = 0;  // bytes of the current line taken so far
 };
 
 }  // namespace tulmira

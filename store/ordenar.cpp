@@ -3,28 +3,57 @@
 
 #include "ordenar.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
+#include "cambio.h"
 #include "line_format.h"
 #include "record_file.h"
-#include "replace_file.h"
 #include "store_error.h"
 
 namespace tulmira {
 
-void OrdenarArchivo(const std::filesystem::path& archivo) {
+namespace {
+
+// Whether the file read holds exactly `contenido`.
+bool Igual(const Cambio& cambio, const std::string& contenido) {
+    if (cambio.Estado().st_size != static_cast<off_t>(contenido.size())) {
+        return false;
+    }
+    std::string actual(contenido.size(), '\0');
+    const Descriptor fd = cambio.Leer();
+    std::size_t leidos = 0;
+    while (leidos < actual.size()) {
+        const ssize_t n = ::read(fd.Fd(), actual.data() + leidos, actual.size() - leidos);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw ErrorAlmacen::Sistema(cambio.Nombre(), errno);
+        }
+        if (n == 0) {
+            return false;
+        }
+        leidos += static_cast<std::size_t>(n);
+    }
+    return actual == contenido;
+}
+
+void Ordenar(Cambio& cambio) {
     auto tabla = std::make_unique<std::array<Persona, kCapacidad>>();
     std::int16_t n = -1;
     {
-        ArchivoEntrada entrada(archivo);
+        ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
         while (!entrada.Fin()) {
             ++n;
             const Persona leido = entrada.Leer();
             if (n >= kCapacidad) {
-                throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, archivo.string());
+                throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
             }
             (*tabla)[static_cast<std::size_t>(n)] = leido;
         }
@@ -47,12 +76,21 @@ void OrdenarArchivo(const std::filesystem::path& archivo) {
         }
     }
 
-    ArchivoNuevo nuevo(archivo, Enlace::ReemplazarDestino);
+    std::string contenido;
+    contenido.reserve(static_cast<std::size_t>(n + 1) * kLongitudLinea);
     for (int i = 0; i <= n; ++i) {
-        EscribirRegistro(nuevo.Flujo(), (*tabla)[orden[static_cast<std::size_t>(i)]],
-                         archivo.string());
+        contenido += CodificarLinea((*tabla)[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
     }
-    nuevo.Confirmar();
+    // A file already in order, in the written form, is left alone: no new file, no rename.
+    if (!Igual(cambio, contenido)) {
+        cambio.Nuevo() << contenido;
+    }
+}
+
+}  // namespace
+
+void OrdenarArchivo(const std::filesystem::path& archivo) {
+    CambiarArchivo(archivo, false, Ordenar);
 }
 
 bool CabeOtroRegistro(const std::filesystem::path& archivo) {

@@ -3,12 +3,12 @@
 
 #include "record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
+#include "cambio.h"
 #include "store_error.h"
 
 namespace tulmira {
@@ -16,14 +16,33 @@ namespace tulmira {
 namespace {
 
 Descriptor AbrirLectura(const std::filesystem::path& archivo) {
-    Descriptor fd(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd.Valido()) {
-        if (errno == ENOENT) {
-            throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, archivo.string());
+    struct stat estado {};
+    return AbrirRegular(archivo, archivo.string(), estado);
+}
+
+// Copies at most `limite` bytes of `fd` to `salida`; returns how many, and the last of them.
+std::uint64_t Copiar(const Descriptor& fd, std::ostream& salida, const std::string& nombre,
+                     std::uint64_t limite, char& ultimo) {
+    std::array<char, 65536> buffer;
+    std::uint64_t copiados = 0;
+    while (copiados < limite) {
+        const std::size_t pedir =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limite - copiados));
+        const ssize_t leido = ::read(fd.Fd(), buffer.data(), pedir);
+        if (leido < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ErrorAlmacen::Sistema(nombre, errno);
         }
-        throw ErrorAlmacen::Sistema(archivo.string(), errno);
+        if (leido == 0) {
+            break;
+        }
+        salida.write(buffer.data(), leido);
+        ultimo = buffer[static_cast<std::size_t>(leido) - 1];
+        copiados += static_cast<std::uint64_t>(leido);
     }
-    return fd;
+    return copiados;
 }
 
 }  // namespace
@@ -39,57 +58,42 @@ ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
     m_flujo.exceptions(std::ios::badbit);
 }
 
-void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p) {
-    const std::string nombre = archivo.string();
+void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agregado* agregado) {
     // Encoded before anything is opened, so a refused character creates no file.
-    const std::string linea = CodificarLinea(p, nombre);
-
-    // Through a link, the file it leads to is the one created or rolled back.
-    const std::filesystem::path real = ResolverEnlaces(archivo, nombre);
-    struct stat previo {};
-    const bool existia = ::stat(real.c_str(), &previo) == 0;
-    constexpr int kModo = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    Descriptor fd(::open(real.c_str(), O_RDWR | kModo, 0666));
-    const bool legible = fd.Valido();
-    if (!legible && errno == EACCES) {
-        fd = Descriptor(::open(real.c_str(), O_WRONLY | kModo, 0666));
-    }
-    if (!fd.Valido()) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-    struct stat antes {};
-    if (::fstat(fd.Fd(), &antes) != 0) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-
-    // A last line without its line end gets one, so that the new line does not join it.
-    std::string datos;
-    char ultimo = '\n';
-    if (legible && antes.st_size > 0 && ::pread(fd.Fd(), &ultimo, 1, antes.st_size - 1) != 1) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-    if (ultimo == '\r') {
-        datos = "\n";
-    } else if (ultimo != '\n') {
-        datos = "\r\n";
-    }
-    datos += linea;
-
-    int error = EscribirTodo(fd.Fd(), datos.data(), datos.size());
-    if (error == 0 && ::fsync(fd.Fd()) != 0) {
-        error = errno;
-    }
-    if (error == 0 && !existia) {
-        error = SincronizarDirectorioDe(real);
-    }
-    if (error != 0) {
-        // Cut off whatever part of the line reached the file; a file this call made goes again.
-        (void)::ftruncate(fd.Fd(), antes.st_size);
-        if (!existia) {
-            ::unlink(real.c_str());
+    const std::string linea = CodificarLinea(p, archivo.string());
+    std::uint64_t longitud = 0;
+    const auto puesto = CambiarArchivo(archivo, true, [&](Cambio& cambio) {
+        std::ostream& nuevo = cambio.Nuevo();
+        char ultimo = '\n';
+        longitud = 0;
+        if (cambio.Existe()) {
+            longitud = Copiar(cambio.Leer(), nuevo, cambio.Nombre(), UINT64_MAX, ultimo);
         }
-        throw ErrorAlmacen::Sistema(nombre, error);
+        // A last line without its line end gets one, so that the new line does not join it.
+        if (ultimo == '\r') {
+            nuevo << '\n';
+        } else if (ultimo != '\n') {
+            nuevo << "\r\n";
+        }
+        nuevo << linea;
+    });
+    if (agregado) {
+        agregado->resultado = *puesto;
+        agregado->longitudAnterior = longitud;
     }
+}
+
+bool DeshacerAgregado(const std::filesystem::path& archivo, const Agregado& agregado) {
+    bool deshecho = false;
+    CambiarArchivo(archivo, false, [&](Cambio& cambio) {
+        deshecho = IdentidadDe(cambio.Estado()) == agregado.resultado;
+        if (deshecho) {
+            char ultimo = 0;
+            Copiar(cambio.Leer(), cambio.Nuevo(), cambio.Nombre(), agregado.longitudAnterior,
+                   ultimo);
+        }
+    });
+    return deshecho;
 }
 
 }  // namespace tulmira

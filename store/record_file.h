@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <string>
@@ -33,8 +34,22 @@ private:
     LectorRegistros m_lector;
 };
 
-// Appends the record's line in one write and fsyncs it. On failure the file is left as it was:
-// never a partial line.
-void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p);
+// What an append put in place, so that it can be taken back while no one else has changed the
+// file since.
+struct Agregado {
+    Identidad resultado;
+    std::uint64_t longitudAnterior = 0;
+};
+
+// Appends the record's line: the old content and the line go into a new file that replaces the
+// old one whole (see CambiarArchivo), so a failure or a kill at any point leaves the old file byte
+// for byte. A last line without its line end gets one first. A missing file is created.
+void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p,
+                     Agregado* agregado = nullptr);
+
+// Puts the file back to its bytes from before the append, through the same atomic replace, only
+// if it is still the very file the append left; false, with nothing changed, if it is not. A file
+// the append created is left empty, never removed.
+bool DeshacerAgregado(const std::filesystem::path& archivo, const Agregado& agregado);
 
 }  // namespace tulmira

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <random>
 
 #include "store_error.h"
 
@@ -18,90 +19,168 @@ namespace tulmira {
 
 namespace {
 
-mode_t ModoPorDefecto() {
-    const mode_t mascara = ::umask(0);
-    ::umask(mascara);
-    return 0666 & ~mascara;
+std::string Sufijo() {
+    static constexpr char kLetras[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generador{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letra(0, sizeof kLetras - 2);
+    std::string sufijo(6, ' ');
+    for (char& c : sufijo) {
+        c = kLetras[letra(generador)];
+    }
+    return sufijo;
+}
+
+fs::path Directorio(const fs::path& archivo) {
+    return archivo.has_parent_path() ? archivo.parent_path() : fs::path(".");
+}
+
+// Only a file, or a link, is ever replaced: never a directory, FIFO, device or socket.
+void ComprobarReemplazable(const fs::path& destino, const std::string& nombre) {
+    struct stat actual {};
+    if (::lstat(destino.c_str(), &actual) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (S_ISDIR(actual.st_mode)) {
+        throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
+    }
+    if (!S_ISREG(actual.st_mode) && !S_ISLNK(actual.st_mode)) {
+        throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
+    }
+}
+
+// A new file beside `destino` that no one else has opened: O_EXCL under a fresh name.
+Descriptor CrearOculto(const fs::path& destino, const std::string& nombre, mode_t modo,
+                       fs::path& temporal) {
+    ComprobarReemplazable(destino, nombre);
+    constexpr int kIntentos = 100;
+    for (int intento = 0; intento < kIntentos; ++intento) {
+        temporal = destino.parent_path() / ("." + destino.filename().string() + "." + Sufijo());
+        Descriptor fd(::open(temporal.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, modo));
+        if (fd.Valido()) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    temporal.clear();
+    // Named in full: "." would not tell the user which directory it is.
+    std::error_code sinRuta;
+    const fs::path directorio = fs::absolute(Directorio(destino), sinRuta);
+    throw ErrorAlmacen::ConCausa(TipoError::DirectorioNoEscribible,
+                                 (sinRuta ? Directorio(destino) : directorio).string(), error);
 }
 
 }  // namespace
 
-ArchivoNuevo::ArchivoNuevo(const fs::path& destino, Enlace enlace)
-    : ArchivoNuevo(destino.string(), Preparar(destino, destino.string(), enlace)) {}
-
-ArchivoNuevo::ArchivoNuevo(std::string nombre, Preparado preparado)
-    : m_nombre(std::move(nombre)),
-      m_destino(std::move(preparado.destino)),
-      m_temporal(std::move(preparado.temporal)),
-      m_fd(std::move(preparado.fd)),
+ArchivoNuevo::ArchivoNuevo(const fs::path& destino, const std::string& nombre,
+                           const struct stat* modelo)
+    : m_nombre(nombre),
+      m_destino(destino),
+      m_fd(CrearOculto(destino, nombre, modelo ? 0600 : 0666, m_temporal.ruta)),
       m_buffer(m_fd.Fd(), m_nombre),
       m_flujo(&m_buffer) {
     m_flujo.exceptions(std::ios::badbit);
-}
-
-ArchivoNuevo::Preparado ArchivoNuevo::Preparar(const fs::path& destino, const std::string& nombre,
-                                               Enlace enlace) {
-    Preparado preparado{
-        enlace == Enlace::ReemplazarDestino ? ResolverEnlaces(destino, nombre) : destino, {}, {}};
-    struct stat actual {};
-    const bool existe = ::lstat(preparado.destino.c_str(), &actual) == 0;
-    if (!existe && errno != ENOENT) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
+    if (modelo == nullptr) {
+        return;
     }
-    if (existe && S_ISDIR(actual.st_mode)) {
-        throw ErrorAlmacen::Sistema(nombre, EISDIR);
+    struct stat nuevo {};
+    if (::fstat(m_fd.Fd(), &nuevo) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
-    const bool regular = existe && S_ISREG(actual.st_mode);
-    // A file that could not be opened for writing must not be replaced either.
-    if (regular && enlace == Enlace::ReemplazarDestino) {
-        Descriptor prueba(::open(preparado.destino.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (!prueba.Valido()) {
-            throw ErrorAlmacen::Sistema(nombre, errno);
-        }
+    // Group and owner one at a time: a member of the file's group may keep the group even where
+    // only root may keep the owner. A replacement that cannot have both is not made.
+    if (nuevo.st_gid != modelo->st_gid &&
+        ::fchown(m_fd.Fd(), static_cast<uid_t>(-1), modelo->st_gid) != 0) {
+        throw ErrorAlmacen::ConCausa(TipoError::PropietarioNoConservado, m_nombre, errno);
     }
-
-    std::string oculto(".");
-    oculto.append(preparado.destino.filename().string()).append(".XXXXXX");
-    std::string plantilla = (preparado.destino.parent_path() / oculto).string();
-    preparado.fd = Descriptor(::mkostemp(plantilla.data(), O_CLOEXEC));
-    if (!preparado.fd.Valido()) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
+    if (nuevo.st_uid != modelo->st_uid &&
+        ::fchown(m_fd.Fd(), modelo->st_uid, static_cast<gid_t>(-1)) != 0) {
+        throw ErrorAlmacen::ConCausa(TipoError::PropietarioNoConservado, m_nombre, errno);
     }
-    if (regular) {
-        // Best effort: only the owner or root may give the file back to its owner.
-        (void)::fchown(preparado.fd.Fd(), actual.st_uid, actual.st_gid);
-    }
-    const mode_t modo = regular ? actual.st_mode & 07777 : ModoPorDefecto();
-    if (::fchmod(preparado.fd.Fd(), modo) != 0) {
-        const int error = errno;
-        ::unlink(plantilla.c_str());
-        throw ErrorAlmacen::Sistema(nombre, error);
-    }
-    preparado.temporal = plantilla;
-    return preparado;
-}
-
-ArchivoNuevo::~ArchivoNuevo() {
-    if (!m_confirmado && !m_temporal.empty()) {
-        ::unlink(m_temporal.c_str());
+    // After the chown, which may clear set-id bits.
+    if (::fchmod(m_fd.Fd(), modelo->st_mode & 07777) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
 }
 
-Descriptor ArchivoNuevo::Confirmar() {
+ArchivoNuevo::Oculto::~Oculto() {
+    if (!puesto && !ruta.empty()) {
+        ::unlink(ruta.c_str());
+    }
+}
+
+void ArchivoNuevo::Preparar() {
     m_buffer.Vaciar();
     if (::fsync(m_fd.Fd()) != 0) {
         throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
-    if (::rename(m_temporal.c_str(), m_destino.c_str()) != 0) {
+    struct stat puesto {};
+    if (::fstat(m_fd.Fd(), &puesto) != 0) {
         throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
-    m_confirmado = true;
+    m_puesto = IdentidadDe(puesto);
+}
+
+void ArchivoNuevo::Terminar() {
+    m_temporal.puesto = true;
     if (const int error = SincronizarDirectorioDe(m_destino); error != 0) {
         throw ErrorAlmacen::Sistema(m_nombre, error);
     }
+}
+
+void ArchivoNuevo::Confirmar() {
+    Preparar();
+    if (::rename(m_temporal.ruta.c_str(), m_destino.c_str()) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    Terminar();
+}
+
+bool ArchivoNuevo::ConfirmarSi(const Identidad& esperado) {
+    Preparar();
+    struct stat actual {};
+    if (::lstat(m_destino.c_str(), &actual) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    if (IdentidadDe(actual) != esperado) {
+        return false;
+    }
+    if (::rename(m_temporal.ruta.c_str(), m_destino.c_str()) != 0) {
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    Terminar();
+    return true;
+}
+
+bool ArchivoNuevo::ConfirmarNuevo() {
+    Preparar();
+    if (::renameat2(AT_FDCWD, m_temporal.ruta.c_str(), AT_FDCWD, m_destino.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw ErrorAlmacen::Sistema(m_nombre, errno);
+    }
+    Terminar();
+    return true;
+}
+
+Descriptor ArchivoNuevo::Releer() {
     if (::lseek(m_fd.Fd(), 0, SEEK_SET) < 0) {
         throw ErrorAlmacen::Sistema(m_nombre, errno);
     }
+    // Read back through the descriptor, never by its name, which another program could have
+    // changed by now.
     return std::move(m_fd);
 }
 

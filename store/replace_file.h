@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,44 +13,53 @@
 
 namespace tulmira {
 
-// What replacing a name that is a symbolic link does.
-enum class Enlace {
-    ReemplazarDestino,  // the link stays and the file it points to is replaced
-    ReemplazarNombre,   // the link itself is replaced; what it pointed to is never opened
-};
-
-// The new content of a file, written beside it and put in its place only by Confirmar(): flush,
-// fsync, rename over the old name, fsync the directory. Until then the old file is untouched, and
-// an unconfirmed new file is removed. The replacement keeps the old file's permission bits.
+// The new content of a file, written to a hidden file beside it and put in its place only by a
+// Confirmar: flush, fsync, rename over the name, fsync the directory. Until then the old file is
+// untouched, and an unconfirmed new file is removed. This is the one way the store changes a file.
 class ArchivoNuevo {
 public:
-    ArchivoNuevo(const std::filesystem::path& destino, Enlace enlace);
-    ~ArchivoNuevo();
+    // With `modelo`, the new file gets its mode, group and owner, or ArchivoNuevo fails with
+    // nothing changed (PropietarioNoConservado); without, the kernel applies the umask to 0666.
+    // `destino` is replaced as it is named: a link there is itself replaced. `nombre` is for
+    // messages.
+    ArchivoNuevo(const std::filesystem::path& destino, const std::string& nombre,
+                 const struct stat* modelo);
     ArchivoNuevo(const ArchivoNuevo&) = delete;
     ArchivoNuevo& operator=(const ArchivoNuevo&) = delete;
 
     std::ostream& Flujo() { return m_flujo; }
 
-    // Puts the new content in place. Returns the new file open for reading from its start.
-    Descriptor Confirmar();
+    // Replaces whatever the name holds.
+    void Confirmar();
+    // Replaces the name only if it is still the file `esperado` describes; false, with nothing
+    // changed, if it is not.
+    bool ConfirmarSi(const Identidad& esperado);
+    // Creates the name only if nothing has it yet; false, with nothing changed, if something has.
+    bool ConfirmarNuevo();
+
+    // After a Confirmar: the file now in place, open for reading from its start, and its identity.
+    Descriptor Releer();
+    const Identidad& Puesto() const { return m_puesto; }
 
 private:
-    struct Preparado {
-        std::filesystem::path destino;
-        std::filesystem::path temporal;
-        Descriptor fd;
+    // The hidden file's name, removed with it unless it was renamed into place; a member, so that
+    // a constructor that fails after creating the file removes it too.
+    struct Oculto {
+        std::filesystem::path ruta;
+        bool puesto = false;
+        ~Oculto();
     };
-    static Preparado Preparar(const std::filesystem::path& destino, const std::string& nombre,
-                              Enlace enlace);
-    ArchivoNuevo(std::string nombre, Preparado preparado);
 
-    std::string m_nombre;  // as the caller gave it, for messages
+    void Preparar();
+    void Terminar();
+
+    std::string m_nombre;
     std::filesystem::path m_destino;
-    std::filesystem::path m_temporal;
+    Oculto m_temporal;
     Descriptor m_fd;
     EscrituraFd m_buffer;
     std::ostream m_flujo;
-    bool m_confirmado = false;
+    Identidad m_puesto;
 };
 
 }  // namespace tulmira

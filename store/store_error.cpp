@@ -25,6 +25,14 @@ const char* Nombre(TipoError tipo) {
             return "character the line format cannot carry";
         case TipoError::EntradaSalida:
             return "I/O error";
+        case TipoError::ArchivoEnUso:
+            return "file in use by another program";
+        case TipoError::NoEsArchivoRegular:
+            return "not a regular file";
+        case TipoError::DirectorioNoEscribible:
+            return "directory cannot be written";
+        case TipoError::PropietarioNoConservado:
+            return "owner or group cannot be kept";
     }
     return "error";
 }
@@ -38,9 +46,12 @@ ErrorAlmacen::ErrorAlmacen(TipoError tipo, const std::string& archivo)
     : ErrorAlmacen(tipo, archivo, archivo + ": " + Nombre(tipo)) {}
 
 ErrorAlmacen ErrorAlmacen::Sistema(const std::string& archivo, int numeroError) {
+    return ConCausa(TipoError::EntradaSalida, archivo, numeroError);
+}
+
+ErrorAlmacen ErrorAlmacen::ConCausa(TipoError tipo, const std::string& archivo, int numeroError) {
     std::error_code causa(numeroError, std::generic_category());
-    ErrorAlmacen error(TipoError::EntradaSalida, archivo,
-                       archivo + ": " + Nombre(TipoError::EntradaSalida) + ": " + causa.message());
+    ErrorAlmacen error(tipo, archivo, archivo + ": " + Nombre(tipo) + ": " + causa.message());
     error.m_causa = causa;
     return error;
 }

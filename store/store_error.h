@@ -17,6 +17,10 @@ enum class TipoError {
     LineaMalFormada,            // a line not in the written form
     CaracterNoValido,           // a character the line format cannot carry
     EntradaSalida,              // any other I/O failure; Causa() holds the system's reason
+    ArchivoEnUso,               // another program holds the lock, or kept changing the file
+    NoEsArchivoRegular,         // a FIFO, device, socket or directory where a file should be
+    DirectorioNoEscribible,     // the new file cannot be created; Archivo() is the directory
+    PropietarioNoConservado,    // the replacement could not be given the file's owner or group
 };
 
 // What is wrong with a malformed line.
@@ -28,6 +32,7 @@ enum class DefectoLinea {
     FaltanValores,
     SobranValores,
     TextoTrasValor,
+    LineaDemasiadoLarga,
 };
 
 // The one error type of the store: the kind, the file it concerns and whatever detail the kind has.
@@ -36,6 +41,8 @@ public:
     ErrorAlmacen(TipoError tipo, const std::string& archivo);
 
     static ErrorAlmacen Sistema(const std::string& archivo, int numeroError);
+    // A kind that also carries the system's reason.
+    static ErrorAlmacen ConCausa(TipoError tipo, const std::string& archivo, int numeroError);
     static ErrorAlmacen MalFormada(const std::string& archivo, long linea, DefectoLinea defecto);
     static ErrorAlmacen Caracter(const std::string& archivo, char32_t caracter);
 

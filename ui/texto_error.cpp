@@ -25,36 +25,57 @@ QString Defecto(DefectoLinea defecto) {
             return QStringLiteral("tiene más de cinco valores");
         case DefectoLinea::TextoTrasValor:
             return QStringLiteral("hay texto tras un valor");
+        case DefectoLinea::LineaDemasiadoLarga:
+            return QStringLiteral("línea demasiado larga");
         case DefectoLinea::Ninguno:
             break;
     }
     return QStringLiteral("defecto desconocido");
 }
 
+// Our own words for every reason a user can meet; the system's texts are English.
 QString Motivo(std::error_code causa) {
-    if (causa.category() == std::generic_category() || causa.category() == std::system_category()) {
-        switch (causa.value()) {
-            case EACCES:
-            case EPERM:
-                return QStringLiteral("permiso denegado");
-            case ENOSPC:
-                return QStringLiteral("no queda espacio en el disco");
-            case EISDIR:
-                return QStringLiteral("es un directorio");
-            case EFBIG:
-                return QStringLiteral("el archivo es demasiado grande");
-            case EROFS:
-                return QStringLiteral("sistema de archivos de solo lectura");
-            case EIO:
-                return QStringLiteral("error del dispositivo");
-            default:
-                break;
-        }
-    }
     if (!causa) {
         return QStringLiteral("causa desconocida");
     }
-    return QString::fromLocal8Bit(causa.message());
+    switch (causa.value()) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("permiso denegado");
+        case ENOENT:
+            return QStringLiteral("no existe");
+        case ENOTDIR:
+            return QStringLiteral("una parte de la ruta no es un directorio");
+        case ELOOP:
+            return QStringLiteral("demasiados enlaces simbólicos encadenados");
+        case ENAMETOOLONG:
+            return QStringLiteral("el nombre es demasiado largo");
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("no queda espacio en el disco");
+        case EISDIR:
+            return QStringLiteral("es un directorio");
+        case EFBIG:
+            return QStringLiteral("el archivo es demasiado grande");
+        case EROFS:
+            return QStringLiteral("sistema de archivos de solo lectura");
+        case EIO:
+            return QStringLiteral("error del dispositivo");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("hay demasiados archivos abiertos");
+        case ENOMEM:
+            return QStringLiteral("no queda memoria");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("está ocupado");
+        case EEXIST:
+            return QStringLiteral("ya existe");
+        case EXDEV:
+            return QStringLiteral("está en otro sistema de archivos");
+        default:
+            return QStringLiteral("error del sistema número %1").arg(causa.value());
+    }
 }
 
 }  // namespace
@@ -90,6 +111,28 @@ QString TextoError(const ErrorAlmacen& error) {
                                   .rightJustified(4, QLatin1Char('0')));
         case TipoError::EntradaSalida:
             return QStringLiteral("Error de entrada/salida en el archivo %1: %2.")
+                .arg(archivo, Motivo(error.Causa()));
+        case TipoError::ArchivoEnUso:
+            return QStringLiteral(
+                       "Otro programa está usando el archivo %1. No se cambió nada; inténtelo de "
+                       "nuevo dentro de un momento.")
+                .arg(archivo);
+        case TipoError::NoEsArchivoRegular:
+            return error.Causa().value() == EISDIR
+                       ? QStringLiteral("%1 es un directorio, no un archivo.").arg(archivo)
+                       : QStringLiteral(
+                             "%1 no es un archivo normal (es una tubería, un dispositivo o un "
+                             "socket); Tulmira no lo abre.")
+                             .arg(archivo);
+        case TipoError::DirectorioNoEscribible:
+            return QStringLiteral(
+                       "No se puede escribir en el directorio %1 (%2): Tulmira guarda cada "
+                       "cambio en un archivo nuevo dentro de ese directorio. No se cambió nada.")
+                .arg(archivo, Motivo(error.Causa()));
+        case TipoError::PropietarioNoConservado:
+            return QStringLiteral(
+                       "El archivo %1 pertenece a otro usuario o grupo, y Tulmira no puede "
+                       "conservarlo al guardar (%2). No se cambió nada.")
                 .arg(archivo, Motivo(error.Causa()));
     }
     return QStringLiteral("Error en el archivo %1.").arg(archivo);

@@ -1,8 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +21,7 @@
 #include <functional>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
 #include "archivos.h"
 #include "borrar.h"
@@ -91,18 +98,32 @@ std::vector<Persona> Numerados(int n) {
     return personas;
 }
 
-// Runs `operacion` in a child process with a file-size limit (SIGXFSZ ignored, so writes past
-// it fail with EFBIG) and, when we are root, as an unprivileged user so that permissions hold.
-// Returns the errno of the ErrorAlmacen it threw, 0 if it returned, -1 for anything else.
-int EnProcesoHijo(const std::function<void()>& operacion, rlim_t limite = RLIM_INFINITY,
-                  bool sinPrivilegios = false) {
+// Exit status of a child whose operation threw an ErrorAlmacen of a kind other than EntradaSalida.
+int CodigoDe(TipoError tipo) {
+    return 150 + static_cast<int>(tipo);
+}
+
+struct Hijo {
+    rlim_t limite = RLIM_INFINITY;
+    bool sinPrivilegios = false;  // as nobody when we are root, so that permissions hold
+    bool ignorarXfsz = true;      // else a write past the limit kills the child
+    std::vector<gid_t> grupos;    // supplementary groups of the unprivileged child
+};
+
+// Runs `operacion` in a child process with a file-size limit and, when asked and we are root, as
+// an unprivileged user. A child that hangs is killed after 5 s. Returns the errno of an
+// EntradaSalida it threw, CodigoDe() of another ErrorAlmacen, 0 if it returned, -1 otherwise.
+int EnProcesoHijo(const std::function<void()>& operacion, const Hijo& hijo) {
     std::fflush(nullptr);
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit tope{limite, limite};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        std::signal(SIGXFSZ, hijo.ignorarXfsz ? SIG_IGN : SIG_DFL);
+        const rlimit tope{hijo.limite, hijo.limite};
         ::setrlimit(RLIMIT_FSIZE, &tope);
-        if (sinPrivilegios && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        if (hijo.sinPrivilegios && ::geteuid() == 0 &&
+            (::setgroups(hijo.grupos.size(), hijo.grupos.data()) != 0 || ::setgid(65534) != 0 ||
+             ::setuid(65534) != 0)) {
             ::_exit(254);
         }
         int codigo = 255;
@@ -110,14 +131,28 @@ int EnProcesoHijo(const std::function<void()>& operacion, rlim_t limite = RLIM_I
             operacion();
             codigo = 0;
         } catch (const ErrorAlmacen& error) {
-            codigo = error.Tipo() == TipoError::EntradaSalida ? error.Causa().value() : 253;
+            codigo = error.Tipo() == TipoError::EntradaSalida ? error.Causa().value()
+                                                              : CodigoDe(error.Tipo());
         } catch (...) {
         }
         ::_exit(codigo);
     }
     int estado = 0;
-    ::waitpid(hijo, &estado, 0);
-    return WIFEXITED(estado) && WEXITSTATUS(estado) < 200 ? WEXITSTATUS(estado) : -1;
+    ::waitpid(pid, &estado, 0);
+    return WIFEXITED(estado) && WEXITSTATUS(estado) < 250 ? WEXITSTATUS(estado) : -1;
+}
+
+int EnProcesoHijo(const std::function<void()>& operacion, rlim_t limite = RLIM_INFINITY,
+                  bool sinPrivilegios = false) {
+    return EnProcesoHijo(operacion, Hijo{limite, sinPrivilegios, true, {}});
+}
+
+// As root, gives the file to the user the unprivileged child runs as: only its owner (or root)
+// may replace a file and keep its owner.
+void DarANadie(const fs::path& archivo) {
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(archivo.c_str(), 65534, 65534) == 0);
+    }
 }
 
 // Files other than the ones named: a failed replacement must leave no stray new file behind.
@@ -211,6 +246,15 @@ private slots:
     void borrarDesbordamiento();
     void borrarSinArchivo();
     void borrarFallos();
+    void borrarSi();
+
+    void deshacerAgregado();
+    void noSonArchivos_data();
+    void noSonArchivos();
+    void bloqueo();
+    void propietarioYGrupo();
+    void sinCambiosNoSeReescribe();
+    void directorioNoEscribible();
 
 private:
     std::unique_ptr<QTemporaryDir> m_directorio;
@@ -451,7 +495,7 @@ void TestStore::finDeArchivo() {
         ArchivoEntrada entrada("carpeta");
         entrada.Fin();
     });
-    QCOMPARE(directorio.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(directorio.Tipo(), TipoError::NoEsArchivoRegular);
     QCOMPARE(directorio.Causa().value(), EISDIR);
     QCOMPARE(directorio.Archivo(), std::string("carpeta"));
 }
@@ -463,7 +507,8 @@ void TestStore::lineasDeOtraHerramienta() {
 }
 
 void TestStore::valorMuyLargo() {
-    const std::string largo(1 << 20, 'x');
+    // Just under the line's cap: the values are cut to their fields.
+    const std::string largo(30000, 'x');
     std::istringstream flujo("\"" + largo + "\",\"Ana\",\"\",\"\",\"" + largo + "\"\r\n");
     LectorRegistros lector(flujo, "x");
     const Persona p = lector.Leer();
@@ -471,6 +516,22 @@ void TestStore::valorMuyLargo() {
     QVERIFY(Recortar(p.Nombre.Texto()) == U"Ana");
     QVERIFY(p.Email.Texto() == std::u32string(25, U'x'));
     QVERIFY(lector.Fin());
+
+    // Past it, the line is malformed as soon as the cap is passed: a 2 GiB file of one value is
+    // not read to its end.
+    std::istringstream justo("\"" + std::string(kLongitudMaximaLinea, 'x') + "\"\r\n");
+    LectorRegistros otro(justo, "x");
+    auto error = Captura([&] { otro.Leer(); });
+    QCOMPARE(error.Defecto(), DefectoLinea::LineaDemasiadoLarga);
+    QCOMPARE(error.Linea(), 1L);
+
+    EscribirBytes(kArchivoDatos, CodificarLinea(Contacto(U"Abad")) + "\"");
+    fs::resize_file(kArchivoDatos, std::uintmax_t(2) << 30);
+    error = Captura([] { OrdenarArchivo(kArchivoDatos); });
+    QCOMPARE(error.Tipo(), TipoError::LineaMalFormada);
+    QCOMPARE(error.Defecto(), DefectoLinea::LineaDemasiadoLarga);
+    QCOMPARE(error.Linea(), 2L);
+    QCOMPARE(fs::file_size(kArchivoDatos), std::uintmax_t(2) << 30);
 }
 
 void TestStore::malFormadas_data() {
@@ -552,24 +613,37 @@ void TestStore::agregar() {
 void TestStore::agregarFallido_data() {
     QTest::addColumn<std::string>("previo");
     QTest::addColumn<int>("limite");
-    QTest::newRow("limit inside the new line") << CodificarLinea(Contacto(U"Abad")) << 200;
-    QTest::newRow("limit at the current end") << CodificarLinea(Contacto(U"Abad")) << 121;
-    QTest::newRow("new file") << std::string() << 60;
+    QTest::addColumn<bool>("matado");
+    const std::string abad = CodificarLinea(Contacto(U"Abad"));
+    QTest::newRow("limit inside the new line") << abad << 200 << false;
+    QTest::newRow("limit at the current end") << abad << 121 << false;
+    QTest::newRow("new file") << std::string() << 60 << false;
+    // SIGXFSZ at its default kills the process in the middle of the write.
+    QTest::newRow("killed inside the new line") << abad + abad << 300 << true;
+    QTest::newRow("killed, new file") << std::string() << 60 << true;
 }
 
 void TestStore::agregarFallido() {
     QFETCH(std::string, previo);
     QFETCH(int, limite);
+    QFETCH(bool, matado);
     if (!previo.empty()) {
         EscribirBytes(kArchivoDatos, previo);
     }
-    const int error =
-        EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); }, rlim_t(limite));
-    QCOMPARE(error, EFBIG);
+    const int error = EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); },
+                                    Hijo{rlim_t(limite), false, !matado, {}});
+    QCOMPARE(error, matado ? -1 : EFBIG);
     if (previo.empty()) {
         QVERIFY(!fs::exists(kArchivoDatos));
     } else {
         QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    }
+    if (matado) {
+        // What a kill leaves is a hidden new file, never a changed contact file.
+        for (const QString& sobrante : Sobrantes({kArchivoDatos})) {
+            QVERIFY2(sobrante.startsWith(".personas.dat."), qPrintable(sobrante));
+            fs::remove(sobrante.toStdString());
+        }
     }
 
     // Through a link to a missing file: the link stays and no file is left behind.
@@ -583,7 +657,7 @@ void TestStore::agregarFallido() {
     fs::remove(kArchivoDatos);
     fs::create_directory(kArchivoDatos);
     auto directorio = Captura([] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); });
-    QCOMPARE(directorio.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(directorio.Tipo(), TipoError::NoEsArchivoRegular);
     QCOMPARE(directorio.Causa().value(), EISDIR);
     QCOMPARE(directorio.Archivo(), std::string(kArchivoDatos));
 }
@@ -691,6 +765,7 @@ void TestStore::ordenarArchivoDeSoloLectura() {
     const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
     EscribirBytes(kArchivoDatos, previo);
     fs::permissions(kArchivoDatos, fs::perms(0666));
+    DarANadie(kArchivoDatos);
     QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, RLIM_INFINITY, true), 0);
     EscribirBytes(kArchivoDatos, previo);
     fs::permissions(kArchivoDatos, fs::perms(0444));
@@ -810,7 +885,7 @@ void TestStore::borrarFallos() {
 
     fs::create_directory(kArchivoTemporal);
     auto error = Captura([] { BorrarRegistro(0); });
-    QCOMPARE(error.Tipo(), TipoError::EntradaSalida);
+    QCOMPARE(error.Tipo(), TipoError::NoEsArchivoRegular);
     QCOMPARE(error.Causa().value(), EISDIR);
     QCOMPARE(error.Archivo(), std::string(kArchivoTemporal));
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
@@ -819,6 +894,7 @@ void TestStore::borrarFallos() {
     // The copy back cannot replace a read-only data file: the scratch file holds the survivors.
     fs::permissions(".", fs::perms::all);
     fs::permissions(kArchivoDatos, fs::perms(0666));
+    DarANadie(kArchivoDatos);
     QCOMPARE(EnProcesoHijo([] { BorrarRegistro(5); }, RLIM_INFINITY, true), 0);
     fs::remove(kArchivoTemporal);
     fs::permissions(kArchivoDatos, fs::perms(0444));
@@ -826,6 +902,220 @@ void TestStore::borrarFallos() {
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
     QCOMPARE(LeerBytes(kArchivoTemporal), Lineas({Contacto(U"Ruiz")}));
     QCOMPARE(Sobrantes({kArchivoDatos, kArchivoTemporal}), QStringList());
+}
+
+void TestStore::borrarSi() {
+    const std::vector<Persona> personas = {Contacto(U"Ruiz", U"Ana"), Contacto(U"Ruiz", U"Luis")};
+    const std::string previo = Lineas(personas);
+    EscribirBytes(kArchivoDatos, previo);
+
+    // Equal surnames are not enough: the whole record must match, and nothing is written.
+    QVERIFY(!BorrarRegistroSi(0, personas[1]));
+    QVERIFY(!BorrarRegistroSi(2, personas[1]));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+
+    QVERIFY(BorrarRegistroSi(1, personas[1]));
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas({personas[0]}));
+    QCOMPARE(LeerBytes(kArchivoTemporal), Lineas({personas[0]}));
+}
+
+void TestStore::deshacerAgregado() {
+    // A last line without its line end: the append ends it, the undo gives the very bytes back.
+    const std::string previo = Lineas({Contacto(U"Abad")}).substr(0, kLongitudLinea - 2);
+    EscribirBytes(kArchivoDatos, previo);
+    fs::permissions(kArchivoDatos, fs::perms(0640));
+    Agregado agregado;
+    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"), &agregado);
+    QVERIFY(DeshacerAgregado(kArchivoDatos, agregado));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0640));
+
+    // Once someone else has changed the file, the undo changes nothing.
+    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"), &agregado);
+    AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"));
+    const std::string despues = LeerBytes(kArchivoDatos);
+    QVERIFY(!DeshacerAgregado(kArchivoDatos, agregado));
+    QCOMPARE(LeerBytes(kArchivoDatos), despues);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+}
+
+void TestStore::noSonArchivos_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("enlazado");
+    for (const char* tipo : {"fifo", "socket", "device"}) {
+        QTest::addRow("%s", tipo) << QString::fromLatin1(tipo) << false;
+        QTest::addRow("link to a %s", tipo) << QString::fromLatin1(tipo) << true;
+    }
+}
+
+void TestStore::noSonArchivos() {
+    QFETCH(QString, tipo);
+    QFETCH(bool, enlazado);
+    const fs::path objeto = enlazado ? fs::path("objeto") : fs::path(kArchivoDatos);
+    if (tipo == "fifo") {
+        QCOMPARE(::mkfifo(objeto.c_str(), 0666), 0);
+    } else if (tipo == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un direccion{};
+        direccion.sun_family = AF_UNIX;
+        std::snprintf(direccion.sun_path, sizeof direccion.sun_path, "%s", objeto.c_str());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion), 0);
+        ::close(fd);
+    } else if (::geteuid() != 0 || ::mknod(objeto.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        // A copy of /dev/null's device, so that a fault could only ever replace this node.
+        QSKIP("making a device node needs root");
+    }
+    if (enlazado) {
+        fs::create_symlink(objeto, kArchivoDatos);
+    }
+    const auto tipoDe = [&] { return fs::symlink_status(objeto).type(); };
+    const fs::file_type antes = tipoDe();
+
+    // Each in a child: a FIFO opened the usual way would block it until someone wrote.
+    const std::vector<std::function<void()>> operaciones = {
+        [] { ArchivoEntrada entrada(kArchivoDatos); },
+        [] { OrdenarArchivo(kArchivoDatos); },
+        [] { AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz")); },
+        [] { BorrarRegistro(0); },
+        [] { (void)CabeOtroRegistro(kArchivoDatos); },
+    };
+    for (std::size_t i = 0; i < operaciones.size(); ++i) {
+        QCOMPARE(EnProcesoHijo(operaciones[i]), CodigoDe(TipoError::NoEsArchivoRegular));
+        QCOMPARE(tipoDe(), antes);
+        QCOMPARE(fs::is_symlink(kArchivoDatos), enlazado);
+    }
+    QCOMPARE(Sobrantes({kArchivoDatos, QString::fromStdString(objeto.string())}), QStringList());
+}
+
+void TestStore::bloqueo() {
+    const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
+    EscribirBytes(kArchivoDatos, previo);
+    const int directorio = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(directorio >= 0);
+    QCOMPARE(::flock(directorio, LOCK_EX), 0);
+
+    // Held by another program for longer than the wait: the change fails and changes nothing.
+    QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }),
+             CodigoDe(TipoError::ArchivoEnUso));
+    QCOMPARE(EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Zurita")); }),
+             CodigoDe(TipoError::ArchivoEnUso));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+
+    // Let go within the wait: the change goes ahead.
+    std::thread soltar([directorio] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::flock(directorio, LOCK_UN);
+    });
+    const int resultado = EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); });
+    soltar.join();
+    ::close(directorio);
+    QCOMPARE(resultado, 0);
+    QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+}
+
+void TestStore::propietarioYGrupo() {
+    if (::geteuid() != 0) {
+        QSKIP("files of other users need root to make");
+    }
+    // A 0660 daemon:users file in a shared directory.
+    constexpr uid_t kDaemon = 1;
+    constexpr gid_t kUsers = 100;
+    fs::permissions(".", fs::perms::all);
+    const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
+    const auto preparar = [&] {
+        EscribirBytes(kArchivoDatos, previo);
+        QCOMPARE(::chown(kArchivoDatos, kDaemon, kUsers), 0);
+        fs::permissions(kArchivoDatos, fs::perms(0660));
+    };
+    const auto comprobar = [&](mode_t modo) {
+        struct stat estado {};
+        QCOMPARE(::stat(kArchivoDatos, &estado), 0);
+        QCOMPARE(estado.st_uid, kDaemon);
+        QCOMPARE(estado.st_gid, kUsers);
+        QCOMPARE(estado.st_mode & 07777, modo);
+    };
+
+    // A member of the group may keep the group, but not give the file back to its owner: no
+    // change rather than a file its owner can no longer read.
+    preparar();
+    const Hijo miembro{RLIM_INFINITY, true, true, {kUsers}};
+    QCOMPARE(EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, miembro),
+             CodigoDe(TipoError::PropietarioNoConservado));
+    QCOMPARE(LeerBytes(kArchivoDatos), previo);
+    comprobar(0660);
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
+
+    // Root keeps both, and the scratch file gets the data file's mode, owner and group, not those
+    // of a scratch file another user planted.
+    EscribirBytes(kArchivoTemporal, "planted");
+    QCOMPARE(::chown(kArchivoTemporal, 65534, 65534), 0);
+    fs::permissions(kArchivoTemporal, fs::perms(0666));
+    BorrarRegistro(0);
+    comprobar(0660);
+    struct stat temporal {};
+    QCOMPARE(::stat(kArchivoTemporal, &temporal), 0);
+    QCOMPARE(temporal.st_uid, kDaemon);
+    QCOMPARE(temporal.st_gid, kUsers);
+    QCOMPARE(temporal.st_mode & 07777, mode_t(0660));
+}
+
+void TestStore::sinCambiosNoSeReescribe() {
+    const std::string ordenado = Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")});
+    EscribirBytes(kArchivoDatos, ordenado);
+    fs::create_hard_link(kArchivoDatos, "enlace-duro");
+    struct stat antes {};
+    QCOMPARE(::stat(kArchivoDatos, &antes), 0);
+
+    OrdenarArchivo(kArchivoDatos);
+    struct stat despues {};
+    QCOMPARE(::stat(kArchivoDatos, &despues), 0);
+    QCOMPARE(despues.st_ino, antes.st_ino);
+    QCOMPARE(despues.st_nlink, nlink_t(2));
+    QCOMPARE(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
+
+    // So a list load works in a directory that cannot be written.
+    fs::permissions(".", fs::perms(0555));
+    const int resultado = EnProcesoHijo([] { OrdenarArchivo(kArchivoDatos); }, RLIM_INFINITY, true);
+    fs::permissions(".", fs::perms(0755));
+    QCOMPARE(resultado, 0);
+
+    // A file in order but not in the written form (LF only) is rewritten.
+    std::string soloLf = ordenado;
+    soloLf.erase(std::remove(soloLf.begin(), soloLf.end(), '\r'), soloLf.end());
+    EscribirBytes(kArchivoDatos, soloLf);
+    OrdenarArchivo(kArchivoDatos);
+    QCOMPARE(LeerBytes(kArchivoDatos), ordenado);
+}
+
+void TestStore::directorioNoEscribible() {
+    if (::geteuid() == 0 && ::getuid() != 0) {
+        QSKIP("needs a real or no root");
+    }
+    fs::create_directory("solo-lectura");
+    const std::string previo = Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")});
+    EscribirBytes("solo-lectura/personas.dat", previo);
+    fs::permissions("solo-lectura/personas.dat", fs::perms(0666));
+    fs::permissions("solo-lectura", fs::perms(0555));
+    fs::permissions(".", fs::perms(0755));
+    // The culprit is the directory, not the file, which may be written.
+    const std::string archivo = "solo-lectura/personas.dat";
+    const int codigo = EnProcesoHijo(
+        [&] {
+            try {
+                AgregarRegistro(archivo, Contacto(U"Zurita"));
+            } catch (const ErrorAlmacen& error) {
+                if (error.Archivo() != fs::absolute("solo-lectura").string() ||
+                    error.Causa().value() != EACCES) {
+                    ::_exit(99);
+                }
+                throw;
+            }
+        },
+        RLIM_INFINITY, true);
+    fs::permissions("solo-lectura", fs::perms(0755));
+    QCOMPARE(codigo, CodigoDe(TipoError::DirectorioNoEscribible));
+    QCOMPARE(LeerBytes(archivo), previo);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

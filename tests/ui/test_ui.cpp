@@ -1007,9 +1007,7 @@ void PruebaVentana::errores_data() {
                "101 contactos, y Tulmira muestra como máximo 101.");
     QTest::newRow("agregar a un directorio")
         << "directorio"
-        << "agregar"
-        << QStringLiteral(
-               "Error de entrada/salida en el archivo «personas.dat»: es un directorio.");
+        << "agregar" << QStringLiteral("«personas.dat» es un directorio, no un archivo.");
     QTest::newRow("cargar una línea mal formada")
         << "linea mal formada"
         << "cargar"
@@ -1047,7 +1045,7 @@ void PruebaVentana::eliminarQueFalla() {
 
     QCOMPARE(m_mensajes.size(), 1);
     QCOMPARE(m_mensajes.first().second,
-             QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: es un directorio."));
+             QStringLiteral("«temp.tmp» es un directorio, no un archivo."));
     QCOMPARE(Archivo(), archivo);
     QCOMPARE(Entradas(), QStringList{"Bravo"});
     QCOMPARE(Lista()->currentIndex(), -1);
@@ -1155,8 +1153,11 @@ void PruebaVentana::textoError_data() {
     QTest::newRow("EFBIG") << EFBIG << "el archivo es demasiado grande";
     QTest::newRow("EROFS") << EROFS << "sistema de archivos de solo lectura";
     QTest::newRow("EIO") << EIO << "error del dispositivo";
-    QTest::newRow("otro, con el texto del sistema")
-        << ENAMETOOLONG << QString::fromLocal8Bit(std::generic_category().message(ENAMETOOLONG));
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "el nombre es demasiado largo";
+    QTest::newRow("ELOOP") << ELOOP << "demasiados enlaces simbólicos encadenados";
+    QTest::newRow("ENOENT") << ENOENT << "no existe";
+    QTest::newRow("one of ours for none: its number")
+        << EHWPOISON << QStringLiteral("error del sistema número %1").arg(EHWPOISON);
 }
 
 void PruebaVentana::textoError() {

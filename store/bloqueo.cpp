@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "bloqueo.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "store_error.h"
+
+namespace tulmira {
+
+Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre,
+                 std::chrono::milliseconds espera) {
+    const std::filesystem::path directorio =
+        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
+    m_directorio = Descriptor(::open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_directorio.Valido()) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    const auto limite = std::chrono::steady_clock::now() + espera;
+    while (::flock(m_directorio.Fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            throw ErrorAlmacen::Sistema(nombre, errno);
+        }
+        if (std::chrono::steady_clock::now() >= limite) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace tulmira
