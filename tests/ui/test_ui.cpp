@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,14 @@ void Escribir(const QByteArray& bytes) {
     QCOMPARE(archivo.write(bytes), bytes.size());
 }
 
+// As another program that writes a new file and renames it over the old one.
+void Reemplazar(const QByteArray& bytes) {
+    QSaveFile archivo(QStringLiteral("personas.dat"));
+    QVERIFY(archivo.open(QIODevice::WriteOnly));
+    QCOMPARE(archivo.write(bytes), bytes.size());
+    QVERIFY(archivo.commit());
+}
+
 // Types text as key presses, including characters QTest::keyClicks cannot send.
 void Teclear(QWidget* destino, const QString& texto) {
     for (const QChar c : texto) {
@@ -145,8 +154,9 @@ private slots:
     void mensajeEnTextoPlano();
     void capacidad_data();
     void capacidad();
-    void eliminarQueFalla_data();
     void eliminarQueFalla();
+    void modificarQueFalla_data();
+    void modificarQueFalla();
     void elegirMasAllaDelFinal();
     void elegirTrasElRegistro255_data();
     void elegirTrasElRegistro255();
@@ -1016,40 +1026,131 @@ void PruebaVentana::errores_data() {
                "tiene menos de cinco valores.");
 }
 
-void PruebaVentana::eliminarQueFalla_data() {
-    QTest::addColumn<QString>("boton");
-    QTest::addColumn<QByteArray>("archivo");
-    QTest::addColumn<QStringList>("cajas");
-    QTest::newRow("eliminar") << "cmdBajas" << Lineas({"Abad", "Bravo"})
-                              << QStringList{"Abad", "", "", "", ""};
-    // The edited contact was appended and the boxes emptied before the delete step failed.
-    QTest::newRow("modificar") << "cmdModificar" << Lineas({"Abad", "Bravo", "Abadía"})
-                               << QStringList(5);
-}
-
 // The delete step fails once the entry is gone from the list: what was done stays done.
 void PruebaVentana::eliminarQueFalla() {
-    QFETCH(QString, boton);
-    QFETCH(QByteArray, archivo);
-    QFETCH(QStringList, cajas);
     Escribir(Lineas({"Abad", "Bravo"}));
     Pulsar("cmdVerlista");
     Elegir(1);
-    if (boton == QLatin1String("cmdModificar")) {
-        Caja(0)->end(false);
-        Teclear(Caja(0), QStringLiteral("ía"));
-    }
     QVERIFY(QDir().mkdir(QStringLiteral("temp.tmp")));
 
-    Pulsar(qPrintable(boton));
+    Pulsar("cmdBajas");
 
     QCOMPARE(m_mensajes.size(), 1);
     QCOMPARE(m_mensajes.first().second,
              QStringLiteral("«temp.tmp» es un directorio, no un archivo."));
-    QCOMPARE(Archivo(), archivo);
+    QCOMPARE(Archivo(), Lineas({"Abad", "Bravo"}));
     QCOMPARE(Entradas(), QStringList{"Bravo"});
     QCOMPARE(Lista()->currentIndex(), -1);
-    QCOMPARE(Cajas(), cajas);
+    QCOMPARE(Cajas(), (QStringList{"Abad", "", "", "", ""}));
+}
+
+void PruebaVentana::modificarQueFalla_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<QStringList>("mensajes");
+    QTest::addColumn<QStringList>("archivo");
+    QTest::addColumn<QStringList>("entradas");
+    QTest::addColumn<int>("elegido");
+
+    const QString fallo =
+        QStringLiteral("Falló la eliminación de la versión anterior del contacto «Apellido000». ");
+    const QString directorio = QStringLiteral("«temp.tmp» es un directorio, no un archivo. ");
+    const QString noQuitada = QStringLiteral(
+        "La versión modificada ya se había agregado al archivo «personas.dat» y no se pudo "
+        "quitar, porque el archivo cambió después. Compruebe la lista, que se vuelve a cargar.");
+    const QString noEncontrado = QStringLiteral("No se encontró el archivo «personas.dat».");
+    // With 101 contacts a modify left at 102 would block every later load.
+    const QStringList ciento = Numerados(101);
+    QTest::newRow("falla el paso de eliminar")
+        << 101 << "temp.tmp"
+        << QStringList{fallo + directorio + QStringLiteral("No se modificó el contacto.")} << ciento
+        << ciento << 0;
+    // The edit stays in the file: the message must not say that nothing changed.
+    QTest::newRow("otro programa quita el contacto tras agregar")
+        << 2 << "quitar el primero"
+        << QStringList{QStringLiteral("La lista de contactos no está al día: el contacto "
+                                      "«Apellido000» ya no está en esa posición del archivo "
+                                      "«personas.dat». ") +
+                       noQuitada}
+        << QStringList{"Apellido000ía", "Apellido001"}
+        << QStringList{"Apellido000ía", "Apellido001"} << -1;
+    QTest::newRow("otro programa reemplaza el archivo tras agregar y falla el paso de eliminar")
+        << 2 << "reemplazar y temp.tmp" << QStringList{fallo + directorio + noQuitada}
+        << QStringList{"Apellido000", "Apellido000ía", "Apellido001"}
+        << QStringList{"Apellido000", "Apellido000ía", "Apellido001"} << -1;
+    QTest::newRow("otro programa borra el archivo tras agregar")
+        << 2 << "borrar"
+        << QStringList{fallo + noEncontrado +
+                           QStringLiteral(" La versión modificada ya se había agregado al archivo "
+                                          "«personas.dat», y falló al quitarla. ") +
+                           noEncontrado +
+                           QStringLiteral(" Compruebe la lista, que se vuelve a cargar."),
+                       noEncontrado}
+        << QStringList{} << QStringList{"Apellido001"} << -1;
+}
+
+// Modify is all or nothing: when its delete step deletes nothing, the appended edit is taken back
+// if the file is still what the append left, and the message says what became of it. The boxes
+// keep the edit.
+void PruebaVentana::modificarQueFalla() {
+    QFETCH(int, registros);
+    QFETCH(QString, cambio);
+    QFETCH(QStringList, mensajes);
+    QFETCH(QStringList, archivo);
+    QFETCH(QStringList, entradas);
+    QFETCH(int, elegido);
+    const QStringList apellidos = Numerados(registros);
+    Escribir(Lineas(apellidos));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    Caja(0)->end(false);
+    Teclear(Caja(0), QStringLiteral("ía"));
+    const QStringList edicion = Cajas();
+    if (cambio.contains(QLatin1String("temp.tmp"))) {
+        QVERIFY(QDir().mkdir(QStringLiteral("temp.tmp")));
+    }
+    // The boxes are emptied right after the append: the other program acts then.
+    bool actuado = false;
+    const QMetaObject::Connection conexion =
+        connect(Caja(0), &QLineEdit::textChanged, this, [&](const QString& texto) {
+            if (!texto.isEmpty() || actuado) {
+                return;
+            }
+            actuado = true;
+            if (cambio == QLatin1String("quitar el primero")) {
+                Reemplazar(Archivo().mid(121));
+            } else if (cambio == QLatin1String("reemplazar y temp.tmp")) {
+                Reemplazar(Archivo());
+            } else if (cambio == QLatin1String("borrar")) {
+                QFile::remove(QStringLiteral("personas.dat"));
+            }
+        });
+
+    Pulsar("cmdModificar");
+    disconnect(conexion);
+
+    QStringList recibidos;
+    for (const auto& [gravedad, texto] : m_mensajes) {
+        QCOMPARE(gravedad, Gravedad::Error);
+        recibidos << texto;
+    }
+    QCOMPARE(recibidos, mensajes);
+    QCOMPARE(Archivo(), archivo.isEmpty() ? QByteArray("(no se puede leer)") : Lineas(archivo));
+    QCOMPARE(Entradas(), entradas);
+    QCOMPARE(Lista()->currentIndex(), elegido);
+    QCOMPARE(Cajas(), edicion);
+
+    if (elegido != -1) {
+        // Still selected, the same modify succeeds once the cause is gone.
+        QVERIFY(QDir().rmdir(QStringLiteral("temp.tmp")));
+        Pulsar("cmdModificar");
+        QStringList modificados = apellidos;
+        modificados[elegido] = edicion.first();
+        QCOMPARE(Archivo(), Lineas(modificados));
+        QCOMPARE(Entradas(), modificados);
+        QCOMPARE(Cajas(), QStringList(5));
+        QCOMPARE(m_mensajes.size(), mensajes.size());
+    }
 }
 
 // A file that ends before the selected position shows its last record.
