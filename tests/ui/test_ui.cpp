@@ -833,13 +833,19 @@ void PruebaVentana::listaDesactualizada_data() {
     QTest::addColumn<QString>("boton");
     QTest::addColumn<int>("pulsaciones");
     QTest::addColumn<QStringList>("cambiado");
+    // Changed only once the entry has left the list, after the first check.
+    QTest::addColumn<bool>("tarde");
     const QStringList otro = {"Abad", "Barrios", "Cano"};
-    QTest::newRow("eliminar: otro contacto en su posición") << "cmdBajas" << 2 << otro;
-    QTest::newRow("eliminar: su posición ya no existe") << "cmdBajas" << 2 << QStringList{"Abad"};
-    QTest::newRow("modificar: otro contacto en su posición") << "cmdModificar" << 2 << otro;
+    QTest::newRow("eliminar: otro contacto en su posición") << "cmdBajas" << 2 << otro << false;
+    QTest::newRow("eliminar: su posición ya no existe")
+        << "cmdBajas" << 2 << QStringList{"Abad"} << false;
+    QTest::newRow("eliminar: otro contacto en su posición, tras la comprobación")
+        << "cmdBajas" << 2 << otro << true;
+    QTest::newRow("modificar: otro contacto en su posición")
+        << "cmdModificar" << 2 << otro << false;
     // The edited contact, appended, would itself land at the selected position.
     QTest::newRow("modificar en un archivo más corto")
-        << "cmdModificar" << 3 << QStringList{"Bravo", "Cano"};
+        << "cmdModificar" << 3 << QStringList{"Bravo", "Cano"} << false;
 }
 
 // Another program changed the file after the list was loaded: deleting by position would remove
@@ -848,15 +854,25 @@ void PruebaVentana::listaDesactualizada() {
     QFETCH(QString, boton);
     QFETCH(int, pulsaciones);
     QFETCH(QStringList, cambiado);
+    QFETCH(bool, tarde);
     Escribir(Lineas({"Abad", "Bravo", "Cano"}));
     Pulsar("cmdVerlista");
     Elegir(pulsaciones);
     const QString elegido = Lista()->currentText();
     QCOMPARE(Caja(0)->text(), elegido);
     QTest::keyClicks(Caja(3), QStringLiteral("999"));
-    Escribir(Lineas(cambiado));
+    QMetaObject::Connection conexion;
+    if (tarde) {
+        conexion = connect(Lista()->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
+            disconnect(conexion);
+            Reemplazar(Lineas(cambiado));
+        });
+    } else {
+        Escribir(Lineas(cambiado));
+    }
 
     Pulsar(qPrintable(boton));
+    disconnect(conexion);
 
     QCOMPARE(Archivo(), Lineas(cambiado));
     QCOMPARE(Caja(3)->text(), QStringLiteral("999"));
