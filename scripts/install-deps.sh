@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libbenchmark-dev fonts-dejavu-core
-          clang-format clang-tidy "$@")
+          clang-format clang-tidy strace python3 "$@")
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -32,7 +32,7 @@ Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre
         if (std::chrono::steady_clock::now() >= limite) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

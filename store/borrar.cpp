@@ -18,6 +18,8 @@ bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path
             const std::filesystem::path& temporal) {
     bool borrado = true;
     CambiarArchivo(datos, false, [&](Cambio& cambio) {
+        // temp.tmp is written before personas.dat: both under the lock.
+        cambio.Bloquear();
         borrado = esperado == nullptr;
         Descriptor copia;
         {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "bloqueo.h"
 #include "store_error.h"
@@ -17,21 +18,36 @@ namespace {
 
 constexpr int kReintentos = 3;
 
+// Thrown out of a step whose file changed before it took the lock, to run it again.
+struct Reintentar {};
+
 }  // namespace
 
-Cambio::Cambio(std::filesystem::path real, std::string nombre)
-    : m_real(std::move(real)), m_nombre(std::move(nombre)) {}
+Cambio::Cambio(std::optional<Bloqueo>& bloqueo, std::filesystem::path real, std::string nombre)
+    : m_bloqueo(&bloqueo), m_real(std::move(real)), m_nombre(std::move(nombre)) {}
 
-Descriptor Cambio::Leer() const {
-    Descriptor copia(::fcntl(m_fd.Fd(), F_DUPFD_CLOEXEC, 0));
-    if (!copia.Valido() || ::lseek(copia.Fd(), 0, SEEK_SET) < 0) {
-        throw ErrorAlmacen::Sistema(m_nombre, errno);
+void Cambio::Bloquear() {
+    if (m_bloqueo->has_value()) {
+        return;
     }
-    return copia;
+    m_bloqueo->emplace(m_real, m_nombre);
+    const std::optional<Identidad> antes =
+        Existe() ? std::optional(IdentidadDe(m_estado)) : std::nullopt;
+    if (IdentidadActual(m_real, m_nombre) != antes) {
+        throw Reintentar{};
+    }
+}
+
+Descriptor Cambio::Leer() {
+    if (!m_fd.Valido()) {
+        throw std::logic_error("Cambio::Leer: the file is read once, and only if it exists");
+    }
+    return std::move(m_fd);
 }
 
 std::ostream& Cambio::Nuevo() {
     if (!m_nuevo) {
+        Bloquear();
         // A file that could not be opened for writing is not replaced behind its back either.
         if (Existe() && ::faccessat(AT_FDCWD, m_real.c_str(), W_OK, AT_EACCESS) != 0) {
             throw ErrorAlmacen::Sistema(m_nombre, errno);
@@ -45,17 +61,22 @@ std::optional<Identidad> CambiarArchivo(const std::filesystem::path& archivo, bo
                                         const std::function<void(Cambio&)>& paso) {
     const std::string nombre = archivo.string();
     const std::filesystem::path real = ResolverEnlaces(archivo, nombre);
-    const Bloqueo bloqueo(real, nombre);
+    std::optional<Bloqueo> bloqueo;
     for (int intento = 0; intento <= kReintentos; ++intento) {
-        Cambio cambio(real, nombre);
+        Cambio cambio(bloqueo, real, nombre);
         try {
             cambio.m_fd = AbrirRegular(real, nombre, cambio.m_estado);
+            cambio.m_existe = true;
         } catch (const ErrorAlmacen& error) {
             if (!puedeFaltar || error.Tipo() != TipoError::ArchivoNoEncontrado) {
                 throw;
             }
         }
-        paso(cambio);
+        try {
+            paso(cambio);
+        } catch (const Reintentar&) {
+            continue;
+        }
         if (!cambio.m_nuevo) {
             return std::nullopt;
         }

@@ -108,6 +108,18 @@ Descriptor AbrirRegular(const std::filesystem::path& ruta, const std::string& no
     return fd;
 }
 
+std::optional<Identidad> IdentidadActual(const std::filesystem::path& ruta,
+                                         const std::string& nombre) {
+    struct stat estado {};
+    if (::lstat(ruta.c_str(), &estado) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    return IdentidadDe(estado);
+}
+
 Identidad IdentidadDe(const struct stat& estado) {
     return {estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim.tv_sec,
             estado.st_mtim.tv_nsec};

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <streambuf>
 #include <string>
 
@@ -61,6 +62,10 @@ struct Identidad {
     friend bool operator==(const Identidad&, const Identidad&) = default;
 };
 Identidad IdentidadDe(const struct stat& estado);
+// The identity of what the name holds now (not following a link there), or nothing if it holds
+// nothing.
+std::optional<Identidad> IdentidadActual(const std::filesystem::path& ruta,
+                                         const std::string& nombre);
 
 // Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
 // naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.

@@ -88,12 +88,13 @@ void LectorRegistros::MalFormada(DefectoLinea defecto) const {
 std::size_t LectorRegistros::LeerValor(std::array<char32_t, kAnchoMaximo>& valor,
                                        std::size_t ancho) {
     std::size_t n = 0;
-    for (;;) {
+    for (std::size_t leidos = 0;; ++leidos) {
         const int c = Siguiente();
         if (FinDeLinea(c)) {
             MalFormada(DefectoLinea::ValorSinCerrar);
         }
         if (c == '"') {
+            m_formaEscrita = m_formaEscrita && leidos == ancho;
             return n;
         }
         if (n < ancho) {
@@ -141,8 +142,11 @@ Persona LectorRegistros::Leer() {
         if (c != '\n' && c != kFin) {
             MalFormada(DefectoLinea::TextoTrasValor);
         }
+        m_formaEscrita = m_formaEscrita && c == '\n';
     } else if (c != '\n' && c != kFin) {
         MalFormada(DefectoLinea::TextoTrasValor);
+    } else {
+        m_formaEscrita = false;
     }
     return p;
 }

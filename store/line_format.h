@@ -41,6 +41,9 @@ public:
     Persona Leer();
 
     const std::string& Archivo() const { return m_archivo; }
+    // Whether every line read so far was exactly as CodificarLinea writes it (full-width values,
+    // CR LF), so that writing the records back would give the same bytes.
+    bool FormaEscrita() const { return m_formaEscrita; }
 
 private:
     int Siguiente();
@@ -52,6 +55,7 @@ private:
     std::string m_archivo;
     long m_linea = 0;
     std::size_t m_enLinea = 0;  // bytes of the current line taken so far
+    bool m_formaEscrita = true;
 };
 
 }  // namespace tulmira

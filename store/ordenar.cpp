@@ -3,13 +3,10 @@
 
 #include "ordenar.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <utility>
+#include <vector>
 
 #include "cambio.h"
 #include "line_format.h"
@@ -20,43 +17,33 @@ namespace tulmira {
 
 namespace {
 
-// Whether the file read holds exactly `contenido`.
-bool Igual(const Cambio& cambio, const std::string& contenido) {
-    if (cambio.Estado().st_size != static_cast<off_t>(contenido.size())) {
-        return false;
-    }
-    std::string actual(contenido.size(), '\0');
-    const Descriptor fd = cambio.Leer();
-    std::size_t leidos = 0;
-    while (leidos < actual.size()) {
-        const ssize_t n = ::read(fd.Fd(), actual.data() + leidos, actual.size() - leidos);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw ErrorAlmacen::Sistema(cambio.Nombre(), errno);
-        }
-        if (n == 0) {
-            return false;
-        }
-        leidos += static_cast<std::size_t>(n);
-    }
-    return actual == contenido;
-}
-
 void Ordenar(Cambio& cambio) {
-    auto tabla = std::make_unique<std::array<Persona, kCapacidad>>();
+    // The table's 101 slots are reserved, not filled: each is written once, from its line.
+    std::vector<Persona> tabla;
+    tabla.reserve(kCapacidad);
     std::int16_t n = -1;
+    bool formaEscrita = false;
     {
         ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
         while (!entrada.Fin()) {
             ++n;
-            const Persona leido = entrada.Leer();
             if (n >= kCapacidad) {
+                entrada.Leer();  // the 102nd record is read, then refused
                 throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
             }
-            (*tabla)[static_cast<std::size_t>(n)] = leido;
+            tabla.push_back(entrada.Leer());
         }
+        formaEscrita = entrada.FormaEscrita();
+    }
+
+    // The exchange sort exchanges nothing in a table already in order, so then the file is
+    // left alone when its lines are also in the written form: writing would give the same bytes.
+    bool enOrden = true;
+    for (std::size_t i = 1; enOrden && i < tabla.size(); ++i) {
+        enOrden = !(tabla[i - 1].Apellido > tabla[i].Apellido);
+    }
+    if (enOrden && formaEscrita) {
+        return;
     }
 
     // The exchange sort moves slot numbers rather than whole records: the same exchanges, so
@@ -66,7 +53,7 @@ void Ordenar(Cambio& cambio) {
         orden[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
     const auto apellido = [&](int i) -> const auto& {
-        return (*tabla)[orden[static_cast<std::size_t>(i)]].Apellido;
+        return tabla[orden[static_cast<std::size_t>(i)]].Apellido;
     };
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
@@ -76,14 +63,9 @@ void Ordenar(Cambio& cambio) {
         }
     }
 
-    std::string contenido;
-    contenido.reserve(static_cast<std::size_t>(n + 1) * kLongitudLinea);
+    std::ostream& nuevo = cambio.Nuevo();
     for (int i = 0; i <= n; ++i) {
-        contenido += CodificarLinea((*tabla)[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
-    }
-    // A file already in order, in the written form, is left alone: no new file, no rename.
-    if (!Igual(cambio, contenido)) {
-        cambio.Nuevo() << contenido;
+        EscribirRegistro(nuevo, tabla[orden[static_cast<std::size_t>(i)]], cambio.Nombre());
     }
 }
 

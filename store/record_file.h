@@ -26,6 +26,7 @@ public:
 
     bool Fin() { return m_lector.Fin(); }
     Persona Leer() { return m_lector.Leer(); }
+    bool FormaEscrita() const { return m_lector.FormaEscrita(); }
 
 private:
     Descriptor m_fd;

@@ -145,14 +145,7 @@ void ArchivoNuevo::Confirmar() {
 
 bool ArchivoNuevo::ConfirmarSi(const Identidad& esperado) {
     Preparar();
-    struct stat actual {};
-    if (::lstat(m_destino.c_str(), &actual) != 0) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        throw ErrorAlmacen::Sistema(m_nombre, errno);
-    }
-    if (IdentidadDe(actual) != esperado) {
+    if (IdentidadActual(m_destino, m_nombre) != esperado) {
         return false;
     }
     if (::rename(m_temporal.ruta.c_str(), m_destino.c_str()) != 0) {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,7 @@ private slots:
     void propietarioYGrupo();
     void sinCambiosNoSeReescribe();
     void directorioNoEscribible();
+    void umaskIntacta();
 
 private:
     std::unique_ptr<QTemporaryDir> m_directorio;
@@ -819,6 +821,8 @@ void TestStore::borrar() {
     QCOMPARE(LeerBytes(kArchivoDatos), Lineas(esperadas));
     QCOMPARE(LeerBytes(kArchivoTemporal), Lineas(esperadas));
     QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0600));
+    // The scratch copy of the contacts is as private as the contacts.
+    QCOMPARE(fs::status(kArchivoTemporal).permissions(), fs::perms(0600));
     QCOMPARE(Sobrantes({kArchivoDatos, kArchivoTemporal}), QStringList());
 }
 
@@ -1080,12 +1084,19 @@ void TestStore::sinCambiosNoSeReescribe() {
     fs::permissions(".", fs::perms(0755));
     QCOMPARE(resultado, 0);
 
-    // A file in order but not in the written form (LF only) is rewritten.
+    // A file in order but not in the written form is rewritten in it.
     std::string soloLf = ordenado;
     soloLf.erase(std::remove(soloLf.begin(), soloLf.end(), '\r'), soloLf.end());
-    EscribirBytes(kArchivoDatos, soloLf);
-    OrdenarArchivo(kArchivoDatos);
-    QCOMPARE(LeerBytes(kArchivoDatos), ordenado);
+    std::string corto = ordenado;
+    corto.erase(5, 1);  // "Abad" one space short
+    std::string largo = ordenado;
+    largo.insert(1, "A");  // one character more than the field, cut when read
+    for (const std::string& variante : {soloLf, corto, largo, ordenado.substr(0, 240)}) {
+        EscribirBytes(kArchivoDatos, variante);
+        OrdenarArchivo(kArchivoDatos);
+        QCOMPARE(LeerBytes(kArchivoDatos),
+                 variante == largo ? Lineas({Contacto(U"AAbad"), Contacto(U"Ruiz")}) : ordenado);
+    }
 }
 
 void TestStore::directorioNoEscribible() {
@@ -1116,6 +1127,36 @@ void TestStore::directorioNoEscribible() {
     fs::permissions("solo-lectura", fs::perms(0755));
     QCOMPARE(codigo, CodigoDe(TipoError::DirectorioNoEscribible));
     QCOMPARE(LeerBytes(archivo), previo);
+}
+
+void TestStore::umaskIntacta() {
+    // The umask is the process's, shared by its threads: the store never changes it, not even
+    // for a moment, and new files get the kernel's 0666 & ~umask.
+    const mode_t anterior = ::umask(027);
+    std::atomic<bool> fin = false;
+    std::atomic<int> cambios = 0;
+    std::thread vigia([&] {
+        while (!fin) {
+            std::ifstream estado("/proc/self/status");
+            std::string linea;
+            while (std::getline(estado, linea)) {
+                if (linea.rfind("Umask:", 0) == 0 && linea.find("0027") == std::string::npos) {
+                    ++cambios;
+                }
+            }
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        fs::remove(kArchivoDatos);
+        fs::remove(kArchivoTemporal);
+        AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
+        BorrarRegistro(5);
+    }
+    fin = true;
+    vigia.join();
+    ::umask(anterior);
+    QCOMPARE(cambios.load(), 0);
+    QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0640));
 }
 
 QTEST_GUILESS_MAIN(TestStore)
