@@ -24,7 +24,19 @@ CajaTexto::CajaTexto(int ancho, QWidget* padre) : QLineEdit(padre) {
 }
 
 void CajaTexto::PegarFiltrado() {
-    insert(QuitarRechazados(QGuiApplication::clipboard()->text()));
+    const QString admitido = QuitarRechazados(QGuiApplication::clipboard()->text());
+    // insert() of nothing would still delete the selection.
+    if (!admitido.isEmpty()) {
+        insert(admitido);
+    }
+}
+
+bool CajaTexto::AgregaAdmitidos(const QString& texto) const {
+    if (!QuitarRechazados(texto).isEmpty()) {
+        return true;
+    }
+    const QString antes = text().left(hasSelectedText() ? selectionStart() : cursorPosition());
+    return QuitarRechazados(antes + texto) != antes;
 }
 
 void CajaTexto::keyPressEvent(QKeyEvent* evento) {
@@ -37,7 +49,7 @@ void CajaTexto::keyPressEvent(QKeyEvent* evento) {
     const bool imprimible =
         !texto.isEmpty() && std::all_of(texto.begin(), texto.end(),
                                         [](QChar c) { return c.isPrint() || c.isSurrogate(); });
-    if (imprimible && QuitarRechazados(texto).isEmpty()) {
+    if (imprimible && !AgregaAdmitidos(texto)) {
         evento->accept();
         return;
     }

@@ -8,9 +8,9 @@
 namespace tulmira {
 
 // The text box of one contact field: at most its field's width in characters, and none that the
-// field cannot hold. A paste is filtered before the length limit cuts it, so refused characters
-// take no room, and a key that types only refused characters changes nothing, not even the
-// selection it would have replaced.
+// field cannot hold. A paste is composed and filtered before the length limit cuts it, so refused
+// characters take no room, and a paste or a key that brings only refused characters changes
+// nothing, not even the selection it would have replaced.
 class CajaTexto : public QLineEdit {
     Q_OBJECT
 
@@ -23,6 +23,9 @@ protected:
 
 private:
     void PegarFiltrado();
+    // Whether typing `texto` adds a character the field holds; a combining accent does when it
+    // composes with the letter before it.
+    bool AgregaAdmitidos(const QString& texto) const;
 };
 
 }  // namespace tulmira

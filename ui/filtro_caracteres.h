@@ -8,8 +8,10 @@
 
 namespace tulmira {
 
-// `texto` without the characters a contact field cannot hold (see CaracterAdmitido). A cursor
-// position given in `posicion` is moved back past the characters removed before it.
+// `texto` without the characters a contact field cannot hold (see CaracterAdmitido). Each
+// character is first composed (NFC) with the combining marks after it, so a decomposed letter that
+// Windows-1252 holds keeps its accent; a composition it does not hold keeps its letters as typed.
+// A cursor position given in `posicion` moves with the text before it.
 QString QuitarRechazados(QStringView texto, int* posicion = nullptr);
 
 // Keeps those characters out of a text box whatever way they come in: they are dropped and the

@@ -31,6 +31,13 @@ QString TextoMostrado(std::u32string_view campo) {
     return QString::fromUcs4(recortado.data(), static_cast<qsizetype>(recortado.size()));
 }
 
+QString ListaNoAlDia(const QString& apellido) {
+    return QStringLiteral(
+               "La lista de contactos no está al día: el contacto «%1» ya no está en "
+               "esa posición del archivo «%2».")
+        .arg(apellido, QString::fromLatin1(kArchivoDatos));
+}
+
 QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
     auto* etiqueta = new QLabel(texto, padre);
     etiqueta->setObjectName(QString::fromLatin1(nombre));
@@ -175,12 +182,12 @@ void frmPersonas::cmdLimpiar_Click() {
     }
 }
 
-void frmPersonas::AgregarDesdeCajas() {
+void frmPersonas::AgregarDesdeCajas(Agregado* agregado) {
     Persona p;
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
         AsignarCampo(p, i, Text1[i]->text().toStdU32String());
     }
-    AgregarRegistro(kArchivoDatos, p);
+    AgregarRegistro(kArchivoDatos, p, agregado);
     for (QLineEdit* caja : Text1) {
         caja->setText(QString());
     }
@@ -215,7 +222,9 @@ void frmPersonas::cmdVerlista_Click() {
     // an error.
     ArchivoEntrada entrada(kArchivoDatos);
     while (!entrada.Fin()) {
-        list1->addItem(TextoMostrado(entrada.Leer().Apellido.Texto()));
+        const Persona p = entrada.Leer();
+        // The record as read, for the check that the file still holds it there.
+        list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
     }
 }
 
@@ -225,11 +234,15 @@ void frmPersonas::list1_Click() {
     {
         ArchivoEntrada entrada(kArchivoDatos);
         // Read first, test for the end afterwards: a file that ends before k shows its last record.
+        // The counter is 8 bits, as the deletion's: past the 256th record it overflows.
         std::uint8_t contador = 0;
         do {
             p = entrada.Leer();
             if (contador == k) {
                 break;
+            }
+            if (contador == UINT8_MAX) {
+                throw ErrorAlmacen(TipoError::Desbordamiento, kArchivoDatos);
             }
             ++contador;
         } while (!entrada.Fin());
@@ -244,16 +257,90 @@ void frmPersonas::list1_Click() {
 void frmPersonas::cmdModificar_Click() {
     const int k = list1->currentIndex();
     if (k == -1) {
+        // Without a selection modify only appends: the list shows the change at the next load.
         ComprobarCapacidad();
-    } else if (!ListaAlDia(k)) {
-        // Checked before the append too: in a file that has shrunk, the appended contact could
-        // itself land at position k and be the one deleted.
-        RecargarListaDesactualizada(k);
+        AgregarDesdeCajas();
         return;
     }
-    // With a contact selected, its old version is deleted next, so the file ends where it was.
-    AgregarDesdeCajas();
-    cmdBajas_Click();
+    if (!ListaAlDia(k)) {
+        // Checked before the append too: in a file that has shrunk, the appended contact could
+        // itself land at position k and be the one deleted.
+        RecargarListaDesactualizada(list1->itemText(k));
+        return;
+    }
+    const Persona anterior = RegistroDeEntrada(k);
+    std::array<QString, kNumeroCampos> edicion;
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        edicion[i] = Text1[i]->text();
+    }
+    Agregado agregado;
+    AgregarDesdeCajas(&agregado);
+    // The old version is deleted next, so the file ends where it was.
+    bool borrado = false;
+    QString causa;
+    try {
+        borrado = EliminarEntrada(k);
+    } catch (const ErrorAlmacen& error) {
+        causa = QStringLiteral("Falló la eliminación de la versión anterior del contacto «%1». %2")
+                    .arg(TextoMostrado(anterior.Apellido.Texto()), TextoError(error));
+    }
+    if (!borrado) {
+        DeshacerModificacion(k, anterior, agregado, edicion, causa);
+        return;
+    }
+    cmdVerlista_Click();
+    cmdLimpiar_Click();
+}
+
+void frmPersonas::DeshacerModificacion(int k, const Persona& anterior, const Agregado& agregado,
+                                       const std::array<QString, kNumeroCampos>& edicion,
+                                       const QString& causa) {
+    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
+        Text1[i]->setText(edicion[i]);
+    }
+    const QString apellido = TextoMostrado(anterior.Apellido.Texto());
+    const QString archivo = QString::fromLatin1(kArchivoDatos);
+    bool deshecho = false;
+    QString falloAlDeshacer;
+    try {
+        deshecho = DeshacerAgregado(kArchivoDatos, agregado);
+    } catch (const ErrorAlmacen& error) {
+        falloAlDeshacer = TextoError(error);
+    }
+    if (deshecho && causa.isEmpty()) {
+        RecargarListaDesactualizada(apellido);
+        return;
+    }
+    if (deshecho) {
+        // The file is back as it was when entry k was checked: the entry returns, still selected,
+        // so that the same modify can be tried again.
+        list1->insertItem(k, apellido, QVariant::fromValue(anterior));
+        list1->setCurrentIndex(k);
+        MostrarMensaje(this, Gravedad::Error,
+                       causa + QStringLiteral(" No se modificó el contacto."));
+        return;
+    }
+    // Whatever changed the file after the append (another program, or the delete step itself
+    // before it failed), the old version may still be there: neither is claimed.
+    const QString motivo = causa.isEmpty() ? ListaNoAlDia(apellido) : causa;
+    const QString resultado =
+        falloAlDeshacer.isEmpty()
+            ? QStringLiteral(
+                  "La versión modificada ya se había agregado al archivo «%1» y no se "
+                  "pudo quitar, porque el archivo cambió después.")
+                  .arg(archivo)
+            : QStringLiteral(
+                  "La versión modificada ya se había agregado al archivo «%1», y falló "
+                  "al quitarla. %2")
+                  .arg(archivo, falloAlDeshacer);
+    MostrarMensaje(
+        this, Gravedad::Error,
+        motivo + u' ' + resultado + QStringLiteral(" Compruebe la lista, que se vuelve a cargar."));
+    cmdVerlista_Click();
+}
+
+Persona frmPersonas::RegistroDeEntrada(int k) const {
+    return list1->itemData(k).value<Persona>();
 }
 
 bool frmPersonas::ListaAlDia(int k) {
@@ -267,16 +354,25 @@ bool frmPersonas::ListaAlDia(int k) {
     if (entrada.Fin()) {
         return false;
     }
-    return TextoMostrado(entrada.Leer().Apellido.Texto()) == list1->itemText(k);
+    // The whole record: a namesake may have moved into the position.
+    return entrada.Leer() == RegistroDeEntrada(k);
 }
 
-void frmPersonas::RecargarListaDesactualizada(int k) {
+void frmPersonas::RecargarListaDesactualizada(const QString& apellido) {
     MostrarMensaje(this, Gravedad::Aviso,
-                   QStringLiteral("La lista de contactos no está al día: el contacto «%1» ya no "
-                                  "está en esa posición del archivo «%2». No se cambió nada; se "
-                                  "vuelve a cargar la lista.")
-                       .arg(list1->itemText(k), QString::fromLatin1(kArchivoDatos)));
+                   ListaNoAlDia(apellido) +
+                       QStringLiteral(" No se cambió nada; se vuelve a cargar la lista."));
     cmdVerlista_Click();
+}
+
+bool frmPersonas::EliminarEntrada(int k) {
+    const Persona esperado = RegistroDeEntrada(k);
+    list1->removeItem(k);
+    // Removing the selected entry would select its neighbour, which is not the contact shown.
+    list1->setCurrentIndex(-1);
+    // Deleting by position is safe only while the list still matches the file; the store checks
+    // and deletes under one lock.
+    return BorrarRegistroSi(static_cast<std::int16_t>(k), esperado);
 }
 
 void frmPersonas::cmdBajas_Click() {
@@ -284,15 +380,13 @@ void frmPersonas::cmdBajas_Click() {
     if (k == -1) {
         return;
     }
-    // Deleting by position is safe only while the list still matches the file.
-    if (!ListaAlDia(k)) {
-        RecargarListaDesactualizada(k);
+    const QString apellido = list1->itemText(k);
+    // Checked first as well, so that an out-of-date list or an unreadable file stops the delete
+    // before the entry leaves the list.
+    if (!ListaAlDia(k) || !EliminarEntrada(k)) {
+        RecargarListaDesactualizada(apellido);
         return;
     }
-    list1->removeItem(k);
-    // Removing the selected entry would select its neighbour, which is not the contact shown.
-    list1->setCurrentIndex(-1);
-    BorrarRegistro(static_cast<std::int16_t>(k));
     cmdVerlista_Click();
     cmdLimpiar_Click();
 }

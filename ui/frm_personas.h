@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace tulmira {
 
+struct Agregado;
 class BotonAjustado;
 class ListaDesplegable;
 
@@ -30,7 +31,8 @@ public:
     explicit frmPersonas(QWidget* padre = nullptr);
 
     // The handlers. Those that run one another let a storage error or a refusal pass, so a
-    // chain stops at the failing step; only the connections to user actions catch.
+    // chain stops at the failing step; only the connections to user actions catch, and modify,
+    // which takes its append back when its delete step fails.
     void Form_Load();
     void cmdLimpiar_Click();
     void cmdAltas_Click();
@@ -48,13 +50,26 @@ private:
     void Ejecutar(void (frmPersonas::*manejador)());
 
     // Steps 1 to 4 of add, shared with modify: append the boxes' contact, then empty the boxes.
-    void AgregarDesdeCajas();
+    // `agregado`, if given, receives what the append needs to be taken back.
+    void AgregarDesdeCajas(Agregado* agregado = nullptr);
     // Refuses an append that would leave more contacts in the file than the list can load.
     void ComprobarCapacidad();
-    // Whether record k of the file is still the contact that list entry k names.
+    // The delete step, shared with modify: removes entry k from the list, then record k from the
+    // file only if it is still the record the entry was loaded from; false if it was not.
+    bool EliminarEntrada(int k);
+    // Modify's delete step deleted nothing (`causa` says why; empty when record k had changed):
+    // takes the append back if the file is still what it left, puts the edit back in the boxes,
+    // and says what became of the file.
+    void DeshacerModificacion(int k, const Persona& anterior, const Agregado& agregado,
+                              const std::array<QString, kNumeroCampos>& edicion,
+                              const QString& causa);
+    // The record list entry k was loaded from.
+    Persona RegistroDeEntrada(int k) const;
+    // Whether record k of the file is still, field by field, the record list entry k was loaded
+    // from.
     bool ListaAlDia(int k);
-    // Says the list no longer matches the file and loads it again.
-    void RecargarListaDesactualizada(int k);
+    // Says the list no longer matches the file, that nothing was changed, and loads it again.
+    void RecargarListaDesactualizada(const QString& apellido);
 
     std::array<QLineEdit*, kNumeroCampos> Text1{};
     BotonAjustado* cmdAltas = nullptr;

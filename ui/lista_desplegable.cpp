@@ -4,6 +4,7 @@
 #include "lista_desplegable.h"
 
 #include <QLineEdit>
+#include <QWheelEvent>
 
 namespace tulmira {
 
@@ -16,6 +17,12 @@ ListaDesplegable::ListaDesplegable(QWidget* padre) : QComboBox(padre) {
     // reports it as activated, as if the user had picked it.
     disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ListaDesplegable::TextoTecleado);
+}
+
+// The pointer merely resting over the list must not pick a contact; the open drop-down's own view
+// still scrolls, as it gets its wheel events itself.
+void ListaDesplegable::wheelEvent(QWheelEvent* evento) {
+    evento->ignore();
 }
 
 void ListaDesplegable::TextoTecleado(const QString& texto) {

@@ -28,6 +28,8 @@ void MostrarMensaje(QWidget* padre, Gravedad gravedad, const QString& texto) {
                      QStringLiteral("Tulmira"), texto, QMessageBox::Ok, padre);
     // The window speaks Spanish whatever the locale, and Qt's own button text would not.
     caja.button(QMessageBox::Ok)->setText(QStringLiteral("Aceptar"));
+    // Texts carry names from the file, which must show as typed, never as markup.
+    caja.setTextFormat(Qt::PlainText);
     caja.exec();
 }
 

@@ -13,7 +13,8 @@ namespace tulmira {
 
 enum class Gravedad { Error, Aviso };
 
-// Every message box of the program goes through here, titled "Tulmira".
+// Every message box of the program goes through here, titled "Tulmira", its text shown as plain
+// text.
 void MostrarMensaje(QWidget* padre, Gravedad gravedad, const QString& texto);
 
 // Replaces what MostrarMensaje does, so tests can capture the messages; an empty function brings

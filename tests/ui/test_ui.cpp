@@ -20,11 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "frm_personas.h"
 #include "mensajes.h"
@@ -90,6 +93,14 @@ void Escribir(const QByteArray& bytes) {
     QCOMPARE(archivo.write(bytes), bytes.size());
 }
 
+// As another program that writes a new file and renames it over the old one.
+void Reemplazar(const QByteArray& bytes) {
+    QSaveFile archivo(QStringLiteral("personas.dat"));
+    QVERIFY(archivo.open(QIODevice::WriteOnly));
+    QCOMPARE(archivo.write(bytes), bytes.size());
+    QVERIFY(archivo.commit());
+}
+
 // Types text as key presses, including characters QTest::keyClicks cannot send.
 void Teclear(QWidget* destino, const QString& texto) {
     for (const QChar c : texto) {
@@ -120,7 +131,8 @@ private slots:
     void limiteDeCaracteres();
     void caracteresRechazados_data();
     void caracteresRechazados();
-    void teclaRechazadaSobreSeleccion();
+    void rechazadosSobreSeleccion_data();
+    void rechazadosSobreSeleccion();
     void pegarDesdeElMenu();
 
     void primerAltaCreaElArchivo();
@@ -128,6 +140,8 @@ private slots:
     void cargarDesdeElCodigoNoElige();
     void elegirTerceraEntrada_data();
     void elegirTerceraEntrada();
+    void ruedaSobreLaLista_data();
+    void ruedaSobreLaLista();
     void modificarAbadAZurita();
     void modificarSinElegir();
     void eliminarElUnicoContacto();
@@ -135,21 +149,28 @@ private slots:
     void eliminarSinElegirNoHaceNada();
     void listaDesactualizada_data();
     void listaDesactualizada();
+    void apellidosIguales_data();
+    void apellidosIguales();
+    void mensajeEnTextoPlano();
     void capacidad_data();
     void capacidad();
-    void eliminarQueFalla_data();
     void eliminarQueFalla();
+    void modificarQueFalla_data();
+    void modificarQueFalla();
     void elegirMasAllaDelFinal();
+    void elegirTrasElRegistro255_data();
+    void elegirTrasElRegistro255();
     void errores_data();
     void errores();
     void textoError_data();
     void textoError();
 
 private:
-    QLineEdit* Caja(int i) const;
-    QComboBox* Lista() const;
-    void Pulsar(const char* boton);
-    void Elegir(int pulsaciones);
+    // These act on the test's window unless given another.
+    QLineEdit* Caja(int i, frmPersonas* ventana = nullptr) const;
+    QComboBox* Lista(frmPersonas* ventana = nullptr) const;
+    void Pulsar(const char* boton, frmPersonas* ventana = nullptr);
+    void Elegir(int pulsaciones, frmPersonas* ventana = nullptr);
     QStringList Entradas() const;
     QStringList Cajas() const;
 
@@ -193,25 +214,27 @@ void PruebaVentana::cleanup() {
     QVERIFY2(abiertas.isEmpty(), qPrintable(abiertas.join(u' ')));
 }
 
-QLineEdit* PruebaVentana::Caja(int i) const {
-    return m_ventana->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
+QLineEdit* PruebaVentana::Caja(int i, frmPersonas* ventana) const {
+    return (ventana ? ventana : m_ventana.get())
+        ->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
 }
 
-QComboBox* PruebaVentana::Lista() const {
-    return m_ventana->findChild<QComboBox*>(QStringLiteral("list1"));
+QComboBox* PruebaVentana::Lista(frmPersonas* ventana) const {
+    return (ventana ? ventana : m_ventana.get())->findChild<QComboBox*>(QStringLiteral("list1"));
 }
 
-void PruebaVentana::Pulsar(const char* boton) {
-    auto* control = m_ventana->findChild<QPushButton*>(QString::fromLatin1(boton));
+void PruebaVentana::Pulsar(const char* boton, frmPersonas* ventana) {
+    auto* control =
+        (ventana ? ventana : m_ventana.get())->findChild<QPushButton*>(QString::fromLatin1(boton));
     QVERIFY(control);
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
 // Moves down the list with the arrow key from its text part, as the user does.
-void PruebaVentana::Elegir(int pulsaciones) {
-    Lista()->setFocus();
+void PruebaVentana::Elegir(int pulsaciones, frmPersonas* ventana) {
+    Lista(ventana)->setFocus();
     for (int i = 0; i < pulsaciones; ++i) {
-        QTest::keyClick(Lista()->lineEdit(), Qt::Key_Down);
+        QTest::keyClick(Lista(ventana)->lineEdit(), Qt::Key_Down);
     }
 }
 
@@ -497,6 +520,20 @@ void PruebaVentana::caracteresRechazados_data() {
         << QString(18, u'a') << 18 << true << "\"bc" << (QString(18, u'a') + "bc") << 20;
     QTest::newRow("fuera del plano básico pegado sin sitio")
         << "" << 0 << true << (QStringLiteral("😀😀") + QString(20, u'x')) << QString(20, u'x') << 20;
+    // Decomposed letters that Windows-1252 holds composed keep their accents.
+    QTest::newRow("descompuesto pegado")
+        << "" << 0 << true << QStringLiteral("Jose\u0301") << QStringLiteral("José") << 4;
+    QTest::newRow("descompuesto tecleado")
+        << "" << 0 << false << QStringLiteral("Mun\u0303oz") << QStringLiteral("Muñoz") << 5;
+    // Composed before the length limit cuts, each accented letter takes one place.
+    QTest::newRow("descompuesto pegado cerca del límite")
+        << QString(18, u'a') << 18 << true << QStringLiteral("e\u0301n\u0303")
+        << (QString(18, u'a') + QStringLiteral("éñ")) << 20;
+    // A composition Windows-1252 lacks loses only its accent, never the letter.
+    QTest::newRow("descompuesto fuera de Windows-1252 pegado")
+        << "" << 0 << true << QStringLiteral("Gw\u0302en") << "Gwen" << 4;
+    QTest::newRow("acento que no compone tecleado")
+        << "Mu" << 2 << false << QStringLiteral("\u0303") << "Mu" << 2;
 }
 
 // The context menu's paste filters like Ctrl+V does.
@@ -525,13 +562,30 @@ void PruebaVentana::pegarDesdeElMenu() {
     QCOMPARE(caja->text(), QString(13, u'1') + "23");
 }
 
-// A key that types only a refused character leaves the box as it was: it does not even replace
+void PruebaVentana::rechazadosSobreSeleccion_data() {
+    QTest::addColumn<bool>("pegar");
+    QTest::addColumn<QString>("entrada");
+    QTest::newRow("comillas y Ł tecleadas") << false << QStringLiteral("\"Ł");
+    QTest::newRow("acento suelto tecleado") << false << QStringLiteral("\u0301");
+    QTest::newRow("emoji pegado") << true << QStringLiteral("😀");
+    QTest::newRow("comillas y saltos de línea pegados") << true << "\"\r\n\"";
+    QTest::newRow("portapapeles vacío") << true << "";
+}
+
+// Input that brings only refused characters leaves the box as it was: it does not even replace
 // the selected text.
-void PruebaVentana::teclaRechazadaSobreSeleccion() {
+void PruebaVentana::rechazadosSobreSeleccion() {
+    QFETCH(bool, pegar);
+    QFETCH(QString, entrada);
     QLineEdit* caja = Caja(0);
     QTest::keyClicks(caja, QStringLiteral("Abad"));
     caja->selectAll();
-    Teclear(caja, QStringLiteral("\"Ł"));
+    if (pegar) {
+        QApplication::clipboard()->setText(entrada);
+        QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        Teclear(caja, entrada);
+    }
     QCOMPARE(caja->text(), QStringLiteral("Abad"));
     QCOMPARE(caja->selectedText(), QStringLiteral("Abad"));
     Teclear(caja, QStringLiteral("B"));
@@ -633,6 +687,43 @@ void PruebaVentana::elegirTerceraEntrada() {
     QCOMPARE(Lista()->currentIndex(), 2);
     QCOMPARE(Cajas(),
              (QStringList{"Gomez", "Luis", "Calle Mayor 1", "600 111 222", "luis@ejemplo.es"}));
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::ruedaSobreLaLista_data() {
+    QTest::addColumn<int>("pulsaciones");
+    QTest::addColumn<int>("giro");
+    QTest::newRow("nada elegido, hacia abajo") << 0 << -120;
+    QTest::newRow("Abad elegida, hacia abajo") << 1 << -120;
+    QTest::newRow("Bravo elegida, hacia arriba") << 2 << 120;
+}
+
+// A wheel turned while the pointer rests over the list, focus elsewhere, picks nothing: it would
+// overwrite the typing and select the contact that delete then removes.
+void PruebaVentana::ruedaSobreLaLista() {
+    QFETCH(int, pulsaciones);
+    QFETCH(int, giro);
+    Escribir(Lineas({"Abad", "Bravo"}));
+    Pulsar("cmdVerlista");
+    Elegir(pulsaciones);
+    const int elegido = Lista()->currentIndex();
+    QCOMPARE(elegido, pulsaciones - 1);
+    Caja(1)->setFocus();
+    QTest::keyClicks(Caja(1), QStringLiteral("Texto"));
+    const QStringList cajas = Cajas();
+
+    // Over the text part and over the arrow.
+    for (QWidget* destino :
+         {static_cast<QWidget*>(Lista()->lineEdit()), static_cast<QWidget*>(Lista())}) {
+        const QPointF punto = QRectF(destino->rect()).center();
+        QWheelEvent rueda(punto, destino->mapToGlobal(punto), QPoint(), QPoint(0, giro),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(destino, &rueda);
+    }
+
+    QCOMPARE(Lista()->currentIndex(), elegido);
+    QCOMPARE(Cajas(), cajas);
+    QCOMPARE(QApplication::focusWidget(), Caja(1));
     QVERIFY(m_mensajes.isEmpty());
 }
 
@@ -742,13 +833,19 @@ void PruebaVentana::listaDesactualizada_data() {
     QTest::addColumn<QString>("boton");
     QTest::addColumn<int>("pulsaciones");
     QTest::addColumn<QStringList>("cambiado");
+    // Changed only once the entry has left the list, after the first check.
+    QTest::addColumn<bool>("tarde");
     const QStringList otro = {"Abad", "Barrios", "Cano"};
-    QTest::newRow("eliminar: otro contacto en su posición") << "cmdBajas" << 2 << otro;
-    QTest::newRow("eliminar: su posición ya no existe") << "cmdBajas" << 2 << QStringList{"Abad"};
-    QTest::newRow("modificar: otro contacto en su posición") << "cmdModificar" << 2 << otro;
+    QTest::newRow("eliminar: otro contacto en su posición") << "cmdBajas" << 2 << otro << false;
+    QTest::newRow("eliminar: su posición ya no existe")
+        << "cmdBajas" << 2 << QStringList{"Abad"} << false;
+    QTest::newRow("eliminar: otro contacto en su posición, tras la comprobación")
+        << "cmdBajas" << 2 << otro << true;
+    QTest::newRow("modificar: otro contacto en su posición")
+        << "cmdModificar" << 2 << otro << false;
     // The edited contact, appended, would itself land at the selected position.
     QTest::newRow("modificar en un archivo más corto")
-        << "cmdModificar" << 3 << QStringList{"Bravo", "Cano"};
+        << "cmdModificar" << 3 << QStringList{"Bravo", "Cano"} << false;
 }
 
 // Another program changed the file after the list was loaded: deleting by position would remove
@@ -757,15 +854,25 @@ void PruebaVentana::listaDesactualizada() {
     QFETCH(QString, boton);
     QFETCH(int, pulsaciones);
     QFETCH(QStringList, cambiado);
+    QFETCH(bool, tarde);
     Escribir(Lineas({"Abad", "Bravo", "Cano"}));
     Pulsar("cmdVerlista");
     Elegir(pulsaciones);
     const QString elegido = Lista()->currentText();
     QCOMPARE(Caja(0)->text(), elegido);
     QTest::keyClicks(Caja(3), QStringLiteral("999"));
-    Escribir(Lineas(cambiado));
+    QMetaObject::Connection conexion;
+    if (tarde) {
+        conexion = connect(Lista()->model(), &QAbstractItemModel::rowsRemoved, this, [&] {
+            disconnect(conexion);
+            Reemplazar(Lineas(cambiado));
+        });
+    } else {
+        Escribir(Lineas(cambiado));
+    }
 
     Pulsar(qPrintable(boton));
+    disconnect(conexion);
 
     QCOMPARE(Archivo(), Lineas(cambiado));
     QCOMPARE(Caja(3)->text(), QStringLiteral("999"));
@@ -776,6 +883,85 @@ void PruebaVentana::listaDesactualizada() {
     QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«%1»").arg(elegido)));
     QCOMPARE(Entradas(), cambiado);
     QCOMPARE(Lista()->currentIndex(), -1);
+}
+
+void PruebaVentana::apellidosIguales_data() {
+    QTest::addColumn<QString>("boton");
+    QTest::newRow("eliminar") << "cmdBajas";
+    QTest::newRow("modificar") << "cmdModificar";
+}
+
+// Another window modified the contact this one shows, and a namesake moved into its position:
+// only the whole record tells them apart.
+void PruebaVentana::apellidosIguales() {
+    QFETCH(QString, boton);
+    Escribir(Linea("Ruiz", "Ana", {}, "111") + Linea("Ruiz", "Luis", {}, "222"));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Caja(1)->text(), QStringLiteral("Ana"));
+    {
+        frmPersonas otra;
+        otra.show();
+        Pulsar("cmdVerlista", &otra);
+        Elegir(1, &otra);
+        QCOMPARE(Caja(1, &otra)->text(), QStringLiteral("Ana"));
+        Caja(3, &otra)->selectAll();
+        QTest::keyClicks(Caja(3, &otra), QStringLiteral("999"));
+        Pulsar("cmdModificar", &otra);
+    }
+    // The sort leaves equal surnames where they are.
+    const QByteArray cambiado = Linea("Ruiz", "Luis", {}, "222") + Linea("Ruiz", "Ana", {}, "999");
+    QCOMPARE(Archivo(), cambiado);
+    QVERIFY(m_mensajes.isEmpty());
+    QTest::keyClicks(Caja(4), QStringLiteral("ana@ejemplo.es"));
+
+    Pulsar(qPrintable(boton));
+
+    QCOMPARE(Archivo(), cambiado);
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("no está al día")));
+    QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«Ruiz»")));
+    QCOMPARE(Entradas(), (QStringList{"Ruiz", "Ruiz"}));
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), (QStringList{"Ruiz", "Ana", "", "111", "ana@ejemplo.es"}));
+}
+
+// A surname from the file reaches the out-of-date warning: the real message box shows it as
+// typed, not as a link.
+void PruebaVentana::mensajeEnTextoPlano() {
+    const QString marcado = QStringLiteral("<a href=//x.y>clic</a>");
+    Escribir(Lineas({marcado, "Bravo"}));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    QCOMPARE(Caja(0)->text(), marcado);
+    Escribir(Lineas({"Bravo"}));
+    SustituirMensajero({});
+
+    bool vista = false;
+    Qt::TextFormat formato = Qt::AutoText;
+    QString texto;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget* ventana : QApplication::topLevelWidgets()) {
+            auto* caja = qobject_cast<QMessageBox*>(ventana);
+            if (!caja || !caja->isVisible()) {
+                continue;
+            }
+            vista = true;
+            if (const auto* etiqueta =
+                    caja->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                formato = etiqueta->textFormat();
+                texto = etiqueta->text();
+            }
+            caja->button(QMessageBox::Ok)->click();
+        }
+    });
+    Pulsar("cmdBajas");
+
+    QVERIFY(vista);
+    QCOMPARE(formato, Qt::PlainText);
+    QVERIFY2(texto.contains(QStringLiteral("«%1»").arg(marcado)), qPrintable(texto));
+    QCOMPARE(Entradas(), QStringList{"Bravo"});
 }
 
 void PruebaVentana::capacidad_data() {
@@ -856,40 +1042,131 @@ void PruebaVentana::errores_data() {
                "tiene menos de cinco valores.");
 }
 
-void PruebaVentana::eliminarQueFalla_data() {
-    QTest::addColumn<QString>("boton");
-    QTest::addColumn<QByteArray>("archivo");
-    QTest::addColumn<QStringList>("cajas");
-    QTest::newRow("eliminar") << "cmdBajas" << Lineas({"Abad", "Bravo"})
-                              << QStringList{"Abad", "", "", "", ""};
-    // The edited contact was appended and the boxes emptied before the delete step failed.
-    QTest::newRow("modificar") << "cmdModificar" << Lineas({"Abad", "Bravo", "Abadía"})
-                               << QStringList(5);
-}
-
 // The delete step fails once the entry is gone from the list: what was done stays done.
 void PruebaVentana::eliminarQueFalla() {
-    QFETCH(QString, boton);
-    QFETCH(QByteArray, archivo);
-    QFETCH(QStringList, cajas);
     Escribir(Lineas({"Abad", "Bravo"}));
     Pulsar("cmdVerlista");
     Elegir(1);
-    if (boton == QLatin1String("cmdModificar")) {
-        Caja(0)->end(false);
-        Teclear(Caja(0), QStringLiteral("ía"));
-    }
     QVERIFY(QDir().mkdir(QStringLiteral("temp.tmp")));
 
-    Pulsar(qPrintable(boton));
+    Pulsar("cmdBajas");
 
     QCOMPARE(m_mensajes.size(), 1);
     QCOMPARE(m_mensajes.first().second,
              QStringLiteral("«temp.tmp» es un directorio, no un archivo."));
-    QCOMPARE(Archivo(), archivo);
+    QCOMPARE(Archivo(), Lineas({"Abad", "Bravo"}));
     QCOMPARE(Entradas(), QStringList{"Bravo"});
     QCOMPARE(Lista()->currentIndex(), -1);
-    QCOMPARE(Cajas(), cajas);
+    QCOMPARE(Cajas(), (QStringList{"Abad", "", "", "", ""}));
+}
+
+void PruebaVentana::modificarQueFalla_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<QStringList>("mensajes");
+    QTest::addColumn<QStringList>("archivo");
+    QTest::addColumn<QStringList>("entradas");
+    QTest::addColumn<int>("elegido");
+
+    const QString fallo =
+        QStringLiteral("Falló la eliminación de la versión anterior del contacto «Apellido000». ");
+    const QString directorio = QStringLiteral("«temp.tmp» es un directorio, no un archivo. ");
+    const QString noQuitada = QStringLiteral(
+        "La versión modificada ya se había agregado al archivo «personas.dat» y no se pudo "
+        "quitar, porque el archivo cambió después. Compruebe la lista, que se vuelve a cargar.");
+    const QString noEncontrado = QStringLiteral("No se encontró el archivo «personas.dat».");
+    // With 101 contacts a modify left at 102 would block every later load.
+    const QStringList ciento = Numerados(101);
+    QTest::newRow("falla el paso de eliminar")
+        << 101 << "temp.tmp"
+        << QStringList{fallo + directorio + QStringLiteral("No se modificó el contacto.")} << ciento
+        << ciento << 0;
+    // The edit stays in the file: the message must not say that nothing changed.
+    QTest::newRow("otro programa quita el contacto tras agregar")
+        << 2 << "quitar el primero"
+        << QStringList{QStringLiteral("La lista de contactos no está al día: el contacto "
+                                      "«Apellido000» ya no está en esa posición del archivo "
+                                      "«personas.dat». ") +
+                       noQuitada}
+        << QStringList{"Apellido000ía", "Apellido001"}
+        << QStringList{"Apellido000ía", "Apellido001"} << -1;
+    QTest::newRow("otro programa reemplaza el archivo tras agregar y falla el paso de eliminar")
+        << 2 << "reemplazar y temp.tmp" << QStringList{fallo + directorio + noQuitada}
+        << QStringList{"Apellido000", "Apellido000ía", "Apellido001"}
+        << QStringList{"Apellido000", "Apellido000ía", "Apellido001"} << -1;
+    QTest::newRow("otro programa borra el archivo tras agregar")
+        << 2 << "borrar"
+        << QStringList{fallo + noEncontrado +
+                           QStringLiteral(" La versión modificada ya se había agregado al archivo "
+                                          "«personas.dat», y falló al quitarla. ") +
+                           noEncontrado +
+                           QStringLiteral(" Compruebe la lista, que se vuelve a cargar."),
+                       noEncontrado}
+        << QStringList{} << QStringList{"Apellido001"} << -1;
+}
+
+// Modify is all or nothing: when its delete step deletes nothing, the appended edit is taken back
+// if the file is still what the append left, and the message says what became of it. The boxes
+// keep the edit.
+void PruebaVentana::modificarQueFalla() {
+    QFETCH(int, registros);
+    QFETCH(QString, cambio);
+    QFETCH(QStringList, mensajes);
+    QFETCH(QStringList, archivo);
+    QFETCH(QStringList, entradas);
+    QFETCH(int, elegido);
+    const QStringList apellidos = Numerados(registros);
+    Escribir(Lineas(apellidos));
+    Pulsar("cmdVerlista");
+    Elegir(1);
+    Caja(0)->end(false);
+    Teclear(Caja(0), QStringLiteral("ía"));
+    const QStringList edicion = Cajas();
+    if (cambio.contains(QLatin1String("temp.tmp"))) {
+        QVERIFY(QDir().mkdir(QStringLiteral("temp.tmp")));
+    }
+    // The boxes are emptied right after the append: the other program acts then.
+    bool actuado = false;
+    const QMetaObject::Connection conexion =
+        connect(Caja(0), &QLineEdit::textChanged, this, [&](const QString& texto) {
+            if (!texto.isEmpty() || actuado) {
+                return;
+            }
+            actuado = true;
+            if (cambio == QLatin1String("quitar el primero")) {
+                Reemplazar(Archivo().mid(121));
+            } else if (cambio == QLatin1String("reemplazar y temp.tmp")) {
+                Reemplazar(Archivo());
+            } else if (cambio == QLatin1String("borrar")) {
+                QFile::remove(QStringLiteral("personas.dat"));
+            }
+        });
+
+    Pulsar("cmdModificar");
+    disconnect(conexion);
+
+    QStringList recibidos;
+    for (const auto& [gravedad, texto] : m_mensajes) {
+        QCOMPARE(gravedad, Gravedad::Error);
+        recibidos << texto;
+    }
+    QCOMPARE(recibidos, mensajes);
+    QCOMPARE(Archivo(), archivo.isEmpty() ? QByteArray("(no se puede leer)") : Lineas(archivo));
+    QCOMPARE(Entradas(), entradas);
+    QCOMPARE(Lista()->currentIndex(), elegido);
+    QCOMPARE(Cajas(), edicion);
+
+    if (elegido != -1) {
+        // Still selected, the same modify succeeds once the cause is gone.
+        QVERIFY(QDir().rmdir(QStringLiteral("temp.tmp")));
+        Pulsar("cmdModificar");
+        QStringList modificados = apellidos;
+        modificados[elegido] = edicion.first();
+        QCOMPARE(Archivo(), Lineas(modificados));
+        QCOMPARE(Entradas(), modificados);
+        QCOMPARE(Cajas(), QStringList(5));
+        QCOMPARE(m_mensajes.size(), mensajes.size());
+    }
 }
 
 // A file that ends before the selected position shows its last record.
@@ -901,6 +1178,41 @@ void PruebaVentana::elegirMasAllaDelFinal() {
     QCOMPARE(Lista()->currentText(), QStringLiteral("Cano"));
     QCOMPARE(Cajas(), (QStringList{"Abad", "Luis", "", "", ""}));
     QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaVentana::elegirTrasElRegistro255_data() {
+    QTest::addColumn<int>("entrada");
+    QTest::addColumn<bool>("desborda");
+    QTest::newRow("entrada 255") << 255 << false;
+    QTest::newRow("entrada 256") << 256 << true;
+    QTest::newRow("entrada 300") << 300 << true;
+}
+
+// The reading loop counts records in 8 bits, like the deletion: past the 256th it stops with an
+// overflow rather than wrap round to another record. Loading refuses such a file, so the list is
+// filled here from code.
+void PruebaVentana::elegirTrasElRegistro255() {
+    QFETCH(int, entrada);
+    QFETCH(bool, desborda);
+    const QStringList apellidos = Numerados(400);
+    Escribir(Lineas(apellidos));
+    Lista()->addItems(apellidos);
+    Lista()->setCurrentIndex(entrada);
+    QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
+
+    emit Lista()->activated(entrada);
+
+    if (desborda) {
+        QCOMPARE(m_mensajes.size(), 1);
+        QCOMPARE(m_mensajes.first().first, Gravedad::Error);
+        QVERIFY(m_mensajes.first().second.startsWith(QStringLiteral("Desbordamiento")));
+        QVERIFY(m_mensajes.first().second.contains(QStringLiteral("«personas.dat»")));
+        QCOMPARE(Cajas(), (QStringList{"", "", "", "", "Texto"}));
+    } else {
+        QVERIFY(m_mensajes.isEmpty());
+        QCOMPARE(Cajas(), (QStringList{apellidos[entrada], "", "", "", ""}));
+    }
+    QCOMPARE(Archivo(), Lineas(apellidos));
 }
 
 // Each error stops the command with a message; what the list and the boxes showed stays.
