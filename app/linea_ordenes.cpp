@@ -230,7 +230,7 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
     return {};
 }
 
-int Terminar(const Orden& orden) {
+int Responder(const Orden& orden) {
     if (!orden.error.isEmpty()) {
         Escribir(stderr, orden.error);
     }

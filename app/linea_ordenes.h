@@ -34,6 +34,6 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos);
 
 // Prints the order's texts and returns its exit status, or kSalidaErrorEscritura when standard
 // output cannot take them.
-int Terminar(const Orden& orden);
+int Responder(const Orden& orden);
 
 }  // namespace tulmira

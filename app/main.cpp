@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
 
     const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(tulmira::Argumentos(argc, argv));
     if (orden.accion == tulmira::Accion::Terminar) {
-        return tulmira::Terminar(orden);
+        return tulmira::Responder(orden);
     }
 
     QApplication aplicacion(argc, argv);
