@@ -4,8 +4,18 @@
 # Installs from Debian 12's packages whatever building, running and testing Tulmira needs and is missing.
 set -euo pipefail
 
+# Building the package and checking it (scripts/package.sh, scripts/check-package.sh).
+package_tools=(dpkg-dev file lintian reuse appstream appstream-compose desktop-file-utils
+               man-db xvfb xauth x11-utils xdotool)
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libbenchmark-dev fonts-dejavu-core
-          clang-format clang-tidy strace python3 "$@")
+          clang-format clang-tidy scdoc hicolor-icon-theme strace python3)
+for argument in "$@"; do
+    if [ "$argument" = --package ]; then
+        packages+=("${package_tools[@]}")
+    else
+        packages+=("$argument")
+    fi
+done
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then

@@ -21,6 +21,7 @@
 #include "record_file.h"
 #include "store_error.h"
 #include "texto_error.h"
+#include "ventana_accesible.h"
 
 namespace tulmira {
 
@@ -60,6 +61,7 @@ BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& tex
 }  // namespace
 
 frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
+    InstalarVentanaAccesible();
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);

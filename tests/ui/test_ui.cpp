@@ -164,6 +164,7 @@ private slots:
     void errores();
     void textoError_data();
     void textoError();
+    void ventanaAccesible();
 
 private:
     // These act on the test's window unless given another.
@@ -1282,6 +1283,26 @@ void PruebaVentana::textoError() {
     QFETCH(QString, motivo);
     QCOMPARE(TextoError(ErrorAlmacen::Sistema("temp.tmp", numeroError)),
              QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: %1.").arg(motivo));
+}
+
+void PruebaVentana::ventanaAccesible() {
+    QAccessibleInterface* ventana = QAccessible::queryAccessibleInterface(m_ventana.get());
+    QVERIFY(ventana != nullptr);
+    // A screen reader announces a frame, not a filler.
+    QCOMPARE(ventana->role(), QAccessible::Window);
+    QCOMPARE(ventana->text(QAccessible::Name), QStringLiteral("Tulmira"));
+    QVERIFY(!ventana->state().invisible);
+    // Below it, the same seventeen controls, each box still labelled by its caption.
+    QCOMPARE(ventana->childCount(), 17);
+    const QStringList etiquetas = {"Label1", "Label3", "Label2", "Label4", "Label5"};
+    for (int i = 0; i < 5; ++i) {
+        QAccessibleInterface* caja = QAccessible::queryAccessibleInterface(Caja(i));
+        QCOMPARE(caja->parent(), ventana);
+        QVERIFY(ventana->indexOfChild(caja) >= 0);
+        const auto relaciones = caja->relations(QAccessible::Label);
+        QCOMPARE(relaciones.size(), 1);
+        QCOMPARE(relaciones.first().first->object()->objectName(), etiquetas[i]);
+    }
 }
 
 int main(int argc, char* argv[]) {

@@ -1,0 +1,244 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "linea_ordenes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+
+#include "version.h"
+
+namespace tulmira {
+
+namespace {
+
+const QString kUso = QStringLiteral("Uso: tulmira [OPCIÓN]\n");
+
+// The program's own options, in the order the help lists them.
+QList<QCommandLineOption> OpcionesPropias() {
+    return {
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Muestra esta ayuda y termina.")),
+        QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                           QStringLiteral("Muestra la versión y termina.")),
+    };
+}
+
+struct OpcionQt {
+    const char* nombre;
+    bool conValor;
+};
+
+// What QGuiApplication, QApplication and the X11 platform read from the command line.
+constexpr std::array<OpcionQt, 16> kOpcionesQt = {{
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qmljsdebugger", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+}};
+
+QList<QCommandLineOption> OpcionesQt() {
+    QList<QCommandLineOption> opciones;
+    for (const OpcionQt& opcion : kOpcionesQt) {
+        QCommandLineOption qt(QString::fromLatin1(opcion.nombre));
+        if (opcion.conValor) {
+            qt.setValueName(QStringLiteral("VALOR"));
+        }
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        opciones.append(qt);
+    }
+    return opciones;
+}
+
+bool TomaValor(const QString& nombre) {
+    for (const QCommandLineOption& opcion : OpcionesPropias() + OpcionesQt()) {
+        if (opcion.names().contains(nombre)) {
+            return !opcion.valueName().isEmpty();
+        }
+    }
+    return false;
+}
+
+QString Nombrar(const QString& nombre) {
+    return (nombre.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + nombre;
+}
+
+// The option as the user typed it, dashes included, which the parser's names leave out.
+QString ComoSeEscribio(const QString& nombre, const QStringList& argumentos) {
+    for (qsizetype i = 1; i < argumentos.size(); ++i) {
+        const QString& argumento = argumentos[i];
+        if (argumento == QStringLiteral("--")) {
+            break;
+        }
+        const qsizetype guiones = argumento.startsWith(QStringLiteral("--")) ? 2 : 1;
+        QString escrito = argumento.section(u'=', 0, 0);
+        if (argumento.startsWith(u'-') && escrito.mid(guiones) == nombre) {
+            return escrito;
+        }
+    }
+    return Nombrar(nombre);
+}
+
+QString Citar(const QString& texto) {
+    return QStringLiteral("«%1»").arg(texto);
+}
+
+QString Enumerar(const QString& uno, const QString& varios, const QStringList& elementos) {
+    QStringList citados;
+    for (const QString& elemento : elementos) {
+        citados.append(Citar(elemento));
+    }
+    return (citados.size() == 1 ? uno : varios) + QStringLiteral(": ") +
+           citados.join(QStringLiteral(", ")) + u'.';
+}
+
+QString ErrorDeAnalisis(const QCommandLineParser& analizador, const QStringList& argumentos) {
+    const QStringList desconocidas = analizador.unknownOptionNames();
+    if (!desconocidas.isEmpty()) {
+        QStringList escritas;
+        for (const QString& nombre : desconocidas) {
+            escritas.append(ComoSeEscribio(nombre, argumentos));
+        }
+        return Enumerar(QStringLiteral("opción desconocida"),
+                        QStringLiteral("opciones desconocidas"), escritas);
+    }
+    // The remaining errors are a value missing or one too many; the parser's English text
+    // names the option, as typed, between single quotes.
+    const QString texto = analizador.errorText();
+    const qsizetype inicio = texto.indexOf(u'\'');
+    const qsizetype fin = texto.indexOf(u'\'', inicio + 1);
+    if (inicio < 0 || fin < 0) {
+        return QStringLiteral("la línea de órdenes no es válida.");
+    }
+    const QString escrita = texto.mid(inicio + 1, fin - inicio - 1);
+    QString nombre = escrita;
+    while (nombre.startsWith(u'-')) {
+        nombre.remove(0, 1);
+    }
+    if (TomaValor(nombre)) {
+        return QStringLiteral("falta el valor de la opción %1.").arg(Citar(escrita));
+    }
+    return QStringLiteral("la opción %1 no admite valor.").arg(Citar(escrita));
+}
+
+QString TextoAyuda() {
+    const QList<QCommandLineOption> opciones = OpcionesPropias();
+    QStringList columnas;
+    for (const QCommandLineOption& opcion : opciones) {
+        QStringList nombres;
+        for (const QString& nombre : opcion.names()) {
+            nombres.append(Nombrar(nombre));
+        }
+        QString columna = nombres.join(QStringLiteral(", "));
+        if (!opcion.valueName().isEmpty()) {
+            columna += u' ' + opcion.valueName();
+        }
+        columnas.append(columna);
+    }
+    qsizetype ancho = 0;
+    for (const QString& columna : columnas) {
+        ancho = std::max(ancho, columna.size());
+    }
+
+    QString texto = kUso + QStringLiteral(
+                               "Libreta de contactos. Sin opciones, abre la ventana, que guarda "
+                               "los contactos\nen el archivo personas.dat del directorio "
+                               "actual.\n\nOpciones:\n");
+    for (qsizetype i = 0; i < opciones.size(); ++i) {
+        texto += QStringLiteral("  ") + columnas[i].leftJustified(ancho + 2) +
+                 opciones[i].description() + u'\n';
+    }
+    texto += QStringLiteral(
+        "\nTambién acepta las opciones de Qt, como -style ESTILO o -platform PLATAFORMA.\n");
+    return texto;
+}
+
+QString TextoVersion() {
+    return QStringLiteral(
+               "tulmira %1\n"
+               "Copyright © 2026 The Tulmira authors\n"
+               "Licencia GPLv3+: GNU GPL versión 3 o posterior "
+               "<https://gnu.org/licenses/gpl.html>.\n"
+               "Esto es software libre: puede modificarlo y redistribuirlo.\n"
+               "No hay NINGUNA GARANTÍA, en la medida que lo permita la ley.\n")
+        .arg(QString::fromLatin1(kVersion));
+}
+
+Orden Salir(int codigo, const QString& salida, const QString& error = {}) {
+    return {Accion::Terminar, codigo, salida, error};
+}
+
+Orden UsoIncorrecto(const QString& error) {
+    return Salir(kSalidaUsoIncorrecto, {},
+                 QStringLiteral("tulmira: ") + error + u'\n' + TextoAyuda());
+}
+
+bool Escribir(std::FILE* destino, const QString& texto) {
+    const QByteArray bytes = texto.toLocal8Bit();
+    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), destino) ==
+               static_cast<std::size_t>(bytes.size()) &&
+           std::fflush(destino) == 0;
+}
+
+}  // namespace
+
+QStringList Argumentos(int argc, char* argv[]) {
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i) {
+        argumentos.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return argumentos;
+}
+
+Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
+    QCommandLineParser analizador;
+    // Qt's options are words after one dash, -style or -platform.
+    analizador.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    analizador.addOptions(OpcionesPropias() + OpcionesQt());
+
+    if (!analizador.parse(argumentos)) {
+        return UsoIncorrecto(ErrorDeAnalisis(analizador, argumentos));
+    }
+    const QStringList sobrantes = analizador.positionalArguments();
+    if (!sobrantes.isEmpty()) {
+        return UsoIncorrecto(Enumerar(QStringLiteral("argumento no admitido"),
+                                      QStringLiteral("argumentos no admitidos"), sobrantes));
+    }
+    if (analizador.isSet(QStringLiteral("help"))) {
+        return Salir(kSalidaBien, TextoAyuda());
+    }
+    if (analizador.isSet(QStringLiteral("version"))) {
+        return Salir(kSalidaBien, TextoVersion());
+    }
+    return {};
+}
+
+int Responder(const Orden& orden) {
+    if (!orden.error.isEmpty()) {
+        Escribir(stderr, orden.error);
+    }
+    if (!orden.salida.isEmpty() && !Escribir(stdout, orden.salida)) {
+        Escribir(stderr, QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n"));
+        return kSalidaErrorEscritura;
+    }
+    return orden.codigo;
+}
+
+}  // namespace tulmira

@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tulmira {
+
+inline constexpr int kSalidaBien = 0;
+inline constexpr int kSalidaErrorEscritura = 1;
+inline constexpr int kSalidaUsoIncorrecto = 2;
+
+enum class Accion {
+    AbrirVentana,
+    // Print the texts and end with the status, without a window.
+    Terminar,
+};
+
+// What the command line asks for.
+struct Orden {
+    Accion accion = Accion::AbrirVentana;
+    int codigo = kSalidaBien;
+    QString salida;
+    QString error;
+};
+
+QStringList Argumentos(int argc, char* argv[]);
+
+// Needs no QCoreApplication, so that it runs before anything asks for a display. Qt's own
+// options (-style, -platform, -session, ...) are accepted and left for QApplication.
+Orden AnalizarLineaOrdenes(const QStringList& argumentos);
+
+// Prints the order's texts and returns its exit status, or kSalidaErrorEscritura when standard
+// output cannot take them.
+int Responder(const Orden& orden);
+
+}  // namespace tulmira
