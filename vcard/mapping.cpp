@@ -1,0 +1,228 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "mapping.h"
+
+#include <array>
+
+#include "cp1252.h"
+#include "utf8.h"
+
+namespace tulmira {
+
+namespace {
+
+constexpr std::size_t kLargoNombre = 40;
+
+struct Composicion {
+    char32_t base;
+    char32_t marca;
+    char32_t compuesto;
+};
+
+// Every Windows-1252 character with a canonical decomposition: a Latin letter and one mark.
+constexpr std::array<Composicion, 58> kComposiciones = {{
+    {U'A', 0x300, 0xC0},  {U'A', 0x301, 0xC1},  {U'A', 0x302, 0xC2},  {U'A', 0x303, 0xC3},
+    {U'A', 0x308, 0xC4},  {U'A', 0x30A, 0xC5},  {U'C', 0x327, 0xC7},  {U'E', 0x300, 0xC8},
+    {U'E', 0x301, 0xC9},  {U'E', 0x302, 0xCA},  {U'E', 0x308, 0xCB},  {U'I', 0x300, 0xCC},
+    {U'I', 0x301, 0xCD},  {U'I', 0x302, 0xCE},  {U'I', 0x308, 0xCF},  {U'N', 0x303, 0xD1},
+    {U'O', 0x300, 0xD2},  {U'O', 0x301, 0xD3},  {U'O', 0x302, 0xD4},  {U'O', 0x303, 0xD5},
+    {U'O', 0x308, 0xD6},  {U'U', 0x300, 0xD9},  {U'U', 0x301, 0xDA},  {U'U', 0x302, 0xDB},
+    {U'U', 0x308, 0xDC},  {U'Y', 0x301, 0xDD},  {U'a', 0x300, 0xE0},  {U'a', 0x301, 0xE1},
+    {U'a', 0x302, 0xE2},  {U'a', 0x303, 0xE3},  {U'a', 0x308, 0xE4},  {U'a', 0x30A, 0xE5},
+    {U'c', 0x327, 0xE7},  {U'e', 0x300, 0xE8},  {U'e', 0x301, 0xE9},  {U'e', 0x302, 0xEA},
+    {U'e', 0x308, 0xEB},  {U'i', 0x300, 0xEC},  {U'i', 0x301, 0xED},  {U'i', 0x302, 0xEE},
+    {U'i', 0x308, 0xEF},  {U'n', 0x303, 0xF1},  {U'o', 0x300, 0xF2},  {U'o', 0x301, 0xF3},
+    {U'o', 0x302, 0xF4},  {U'o', 0x303, 0xF5},  {U'o', 0x308, 0xF6},  {U'u', 0x300, 0xF9},
+    {U'u', 0x301, 0xFA},  {U'u', 0x302, 0xFB},  {U'u', 0x308, 0xFC},  {U'y', 0x301, 0xFD},
+    {U'y', 0x308, 0xFF},  {U'S', 0x30C, 0x160}, {U's', 0x30C, 0x161}, {U'Y', 0x308, 0x178},
+    {U'Z', 0x30C, 0x17D}, {U'z', 0x30C, 0x17E},
+}};
+
+// Characters that NFC replaces by a Windows-1252 one on their own.
+char32_t Singular(char32_t c) {
+    switch (c) {
+        case 0x37E:
+            return U';';
+        case 0x387:
+            return 0xB7;
+        case 0x1FEF:
+            return U'`';
+        case 0x1FFD:
+            return 0xB4;
+        case 0x212A:
+            return U'K';
+        case 0x212B:
+            return 0xC5;
+        default:
+            return c;
+    }
+}
+
+// NFC as far as Windows-1252 is concerned: a sequence it leaves that the code page lacks would
+// be refused either way, since no character of the code page carries two marks.
+std::u32string Componer(std::u32string_view texto) {
+    std::u32string compuesto;
+    compuesto.reserve(texto.size());
+    for (const char32_t original : texto) {
+        const char32_t c = Singular(original);
+        if (!compuesto.empty() && c >= 0x300 && c <= 0x327) {
+            bool hecho = false;
+            for (const Composicion& k : kComposiciones) {
+                if (k.base == compuesto.back() && k.marca == c) {
+                    compuesto.back() = k.compuesto;
+                    hecho = true;
+                    break;
+                }
+            }
+            if (hecho) {
+                continue;
+            }
+        }
+        compuesto += c;
+    }
+    return compuesto;
+}
+
+std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
+    std::u32string unido;
+    for (const auto& valor : valores) {
+        const std::u32string_view recortado = Recortar(valor);
+        if (recortado.empty()) {
+            continue;
+        }
+        if (!unido.empty()) {
+            unido += separador;
+        }
+        unido += recortado;
+    }
+    return unido;
+}
+
+bool Invisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+           c == 0xFFFE || c == 0xFFFF || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// What reports call the card by: something the user will recognise, never a control.
+std::string NombreVisible(const TarjetaLeida& tarjeta) {
+    std::u32string nombre;
+    if (tarjeta.fn) {
+        nombre = Recortar(*tarjeta.fn);
+    }
+    if (nombre.empty()) {
+        std::vector<std::u32string> partes = tarjeta.nombres;
+        partes.insert(partes.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
+        partes.insert(partes.end(), tarjeta.apellidos.begin(), tarjeta.apellidos.end());
+        nombre = Unir(partes, U" ");
+    }
+    if (nombre.empty() && tarjeta.email) {
+        nombre = Recortar(*tarjeta.email);
+    }
+    if (nombre.empty() && tarjeta.telefono) {
+        nombre = Recortar(*tarjeta.telefono);
+    }
+    std::u32string visible;
+    for (const char32_t c : nombre) {
+        if (visible.size() == kLargoNombre) {
+            visible += U'…';
+            break;
+        }
+        if (c == U'\t' || c == U'\n' || c == U'\r') {
+            visible += U' ';
+        } else {
+            visible += Invisible(c) ? U'\uFFFD' : c;
+        }
+    }
+    return Utf8(visible);
+}
+
+// Composes, turns line breaks into spaces and drops double quotes, noting both, and trims.
+std::u32string Limpiar(std::u32string_view valor, std::size_t campo, std::vector<Aviso>& avisos) {
+    const std::u32string compuesto = Componer(valor);
+    std::u32string limpio;
+    limpio.reserve(compuesto.size());
+    bool saltos = false;
+    bool comillas = false;
+    for (std::size_t i = 0; i < compuesto.size(); ++i) {
+        const char32_t c = compuesto[i];
+        if (c == U'\r' || c == U'\n') {
+            saltos = true;
+            limpio += U' ';
+            if (c == U'\r' && i + 1 < compuesto.size() && compuesto[i + 1] == U'\n') {
+                ++i;
+            }
+        } else if (c == U'"') {
+            comillas = true;
+        } else {
+            limpio += c;
+        }
+    }
+    if (saltos) {
+        avisos.push_back({TipoAviso::SaltosDeLinea, campo});
+    }
+    if (comillas) {
+        avisos.push_back({TipoAviso::ComillasQuitadas, campo});
+    }
+    return std::u32string(Recortar(limpio));
+}
+
+}  // namespace
+
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
+    TarjetaImportada importada;
+    importada.origen = std::move(origen);
+    importada.numero = tarjeta.numero;
+    importada.nombre = NombreVisible(tarjeta);
+
+    if (tarjeta.defecto != DefectoTarjeta::Ninguno) {
+        Rechazo rechazo;
+        rechazo.motivo = tarjeta.defecto == DefectoTarjeta::JuegoDeCaracteres
+                             ? MotivoRechazo::JuegoDeCaracteres
+                             : MotivoRechazo::MalFormada;
+        rechazo.defecto = tarjeta.defecto;
+        rechazo.linea = tarjeta.lineaDefecto;
+        rechazo.juegoDeCaracteres = tarjeta.juegoDeCaracteres;
+        importada.rechazo = std::move(rechazo);
+        return importada;
+    }
+
+    std::vector<std::u32string> nombres = tarjeta.nombres;
+    nombres.insert(nombres.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
+    std::array<std::u32string, kNumeroCampos> valores = {
+        Unir(tarjeta.apellidos, U" "),  Unir(nombres, U" "),         Unir(tarjeta.calle, U", "),
+        tarjeta.telefono.value_or(U""), tarjeta.email.value_or(U""),
+    };
+    if (valores[0].empty() && tarjeta.fn) {
+        const std::u32string_view fn = Recortar(*tarjeta.fn);
+        if (fn != valores[1]) {
+            valores[0] = fn;
+        }
+    }
+
+    Persona persona;
+    for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
+        const std::u32string valor = Limpiar(valores[campo], campo, importada.avisos);
+        for (const char32_t c : valor) {
+            if (!CaracterAdmitido(c)) {
+                Rechazo rechazo;
+                rechazo.motivo = MotivoRechazo::Caracter;
+                rechazo.campo = campo;
+                rechazo.caracter = c;
+                importada.rechazo = std::move(rechazo);
+                importada.avisos.clear();
+                return importada;
+            }
+        }
+        if (valor.size() > kAnchos[campo]) {
+            importada.avisos.push_back({TipoAviso::Recortado, campo});
+        }
+        AsignarCampo(persona, campo, valor);
+    }
+    importada.persona = persona;
+    return importada;
+}
+
+}  // namespace tulmira

@@ -1,0 +1,63 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "persona.h"
+#include "reader.h"
+
+namespace tulmira {
+
+enum class TipoAviso {
+    Recortado,         // the value was longer than its field and was cut to the width
+    ComillasQuitadas,  // double quotes, which the file cannot hold, were dropped
+    SaltosDeLinea,     // line breaks, which the file cannot hold, became spaces
+};
+
+// Something changed on the way into a field; the card is still imported.
+struct Aviso {
+    TipoAviso tipo;
+    std::size_t campo;  // 0 to 4, the order of the text boxes
+
+    friend bool operator==(const Aviso&, const Aviso&) = default;
+};
+
+enum class MotivoRechazo {
+    MalFormada,         // see `defecto`
+    JuegoDeCaracteres,  // see `juegoDeCaracteres`
+    Caracter,           // a field would hold `caracter`, which Windows-1252 lacks
+};
+
+struct Rechazo {
+    MotivoRechazo motivo = MotivoRechazo::MalFormada;
+    DefectoTarjeta defecto = DefectoTarjeta::Ninguno;
+    long linea = 0;
+    std::string juegoDeCaracteres;
+    std::size_t campo = 0;
+    char32_t caracter = 0;
+};
+
+// One card on its way into the file: the record it gives, or why it cannot give one.
+struct TarjetaImportada {
+    std::string origen;      // the file the card came from, UTF-8, for reports; may be empty
+    std::size_t numero = 0;  // 1-based in its source
+    std::string nombre;  // a display name for reports: UTF-8, no controls, at most 40 characters
+    std::optional<Persona> persona;
+    std::optional<Rechazo> rechazo;  // set exactly when `persona` is not
+    std::vector<Aviso> avisos;
+};
+
+// Apellido: N's family names joined by a space, or FN when N is missing or has none, unless FN
+// only repeats the given names (a card for a first name alone). Nombre: N's given and additional
+// names joined by spaces. Direccion: the street values of the preferred ADR joined by ", ".
+// Telefono, Email: the preferred TEL and EMAIL. Each value is composed as NFC does for the
+// characters Windows-1252 has, its line breaks become spaces and its double quotes are dropped
+// (both reported), it is trimmed as the export trims, and it goes in by the padding rule.
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {});
+
+}  // namespace tulmira

@@ -1,0 +1,216 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "report.h"
+
+#include <cstdio>
+
+#include "ordenar.h"
+#include "utf8.h"
+
+namespace tulmira {
+
+namespace {
+
+struct NombreCampo {
+    const char* el;
+    const char* del;
+    const char* recortado;
+};
+
+// As the window's labels name the fields.
+constexpr NombreCampo kCampos[] = {
+    {"el apellido", "del apellido", "recortado"},     {"el nombre", "del nombre", "recortado"},
+    {"la dirección", "de la dirección", "recortada"}, {"el teléfono", "del teléfono", "recortado"},
+    {"el e-mail", "del e-mail", "recortado"},
+};
+
+std::string Numero(std::size_t n) {
+    return std::to_string(n);
+}
+
+std::string Cantidad(std::size_t n, const char* singular, const char* plural) {
+    return Numero(n) + " " + (n == 1 ? singular : plural);
+}
+
+std::string Codigo(char32_t c) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(c));
+    return codigo;
+}
+
+bool Visible(char32_t c) {
+    return !(c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c <= 0x36F) ||
+             c == 0x61C || c == 0x1680 || c == 0x180E || (c >= 0x1AB0 && c <= 0x1AFF) ||
+             (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x2000 && c <= 0x200F) ||
+             (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
+             (c >= 0x20D0 && c <= 0x20FF) || c == 0x3000 || (c >= 0xFE00 && c <= 0xFE0F) ||
+             (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+             c == 0xFFFE || c == 0xFFFF || (c >= 0xE0000 && c <= 0xE0FFF));
+}
+
+std::string Caracter(char32_t c) {
+    if (!Visible(c)) {
+        return "el carácter invisible " + Codigo(c);
+    }
+    std::string texto = "«";
+    AnadirUtf8(texto, c);
+    return texto + "» (" + Codigo(c) + ")";
+}
+
+std::string EnLinea(long linea, const char* que) {
+    return "la línea " + std::to_string(linea) + " " + que;
+}
+
+std::string Defecto(const Rechazo& rechazo) {
+    switch (rechazo.defecto) {
+        case DefectoTarjeta::SinFin:
+            return "está incompleta: no termina con END:VCARD";
+        case DefectoTarjeta::LineaSinDosPuntos:
+            return "está mal formada: " +
+                   EnLinea(rechazo.linea, "no es una propiedad (le falta «:»)");
+        case DefectoTarjeta::NombreNoValido:
+            return "está mal formada: " +
+                   EnLinea(rechazo.linea, "tiene un nombre de propiedad no válido");
+        case DefectoTarjeta::ParametroNoValido:
+            return "está mal formada: " + EnLinea(rechazo.linea, "tiene un parámetro mal escrito");
+        case DefectoTarjeta::LineaDemasiadoLarga:
+            return "está mal formada: " +
+                   EnLinea(rechazo.linea, ("pasa de " + Numero(kLimiteVcard) + " bytes").c_str());
+        case DefectoTarjeta::Utf8NoValido:
+            return "está mal formada: " + EnLinea(rechazo.linea, "no es UTF-8 válido");
+        case DefectoTarjeta::VersionDesconocida:
+            return EnLinea(rechazo.linea, "declara una versión de vCard que Tulmira no lee");
+        case DefectoTarjeta::JuegoDeCaracteres:
+        case DefectoTarjeta::Ninguno:
+            break;
+    }
+    return "está mal formada";
+}
+
+std::string Motivo(const Rechazo& rechazo) {
+    switch (rechazo.motivo) {
+        case MotivoRechazo::MalFormada:
+            return Defecto(rechazo);
+        case MotivoRechazo::JuegoDeCaracteres:
+            return "usa el juego de caracteres «" + rechazo.juegoDeCaracteres + "» (línea " +
+                   std::to_string(rechazo.linea) + "), que Tulmira no lee";
+        case MotivoRechazo::Caracter:
+            return std::string(kCampos[rechazo.campo].el) + " tiene " + Caracter(rechazo.caracter) +
+                   ", que el archivo no puede guardar";
+    }
+    return {};
+}
+
+std::string TextoAviso(const tulmira::Aviso& aviso) {
+    const NombreCampo& campo = kCampos[aviso.campo];
+    switch (aviso.tipo) {
+        case TipoAviso::Recortado:
+            return std::string(campo.el) + " queda " + campo.recortado + " a " +
+                   Numero(kAnchos[aviso.campo]) + " caracteres";
+        case TipoAviso::ComillasQuitadas:
+            return std::string(campo.el) + " pierde sus comillas dobles, que el archivo no admite";
+        case TipoAviso::SaltosDeLinea:
+            return std::string("los saltos de línea ") + campo.del + " pasan a ser espacios";
+    }
+    return {};
+}
+
+std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t numero) {
+    std::string texto = palabra + (" " + Numero(numero));
+    if (!origen.empty()) {
+        texto += " de «" + origen + "»";
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::vector<std::string> TextosTarjeta(const TarjetaImportada& tarjeta, const Decision& decision) {
+    std::string prefijo = Tarjeta("Tarjeta", tarjeta.origen, tarjeta.numero);
+    if (!tarjeta.nombre.empty()) {
+        prefijo += " (" + tarjeta.nombre + ")";
+    }
+    prefijo += ": ";
+
+    std::vector<std::string> textos;
+    switch (decision.destino) {
+        case Destino::Rechazada:
+            if (tarjeta.rechazo) {
+                textos.push_back(prefijo + "se rechaza: " + Motivo(*tarjeta.rechazo) + ".");
+            }
+            return textos;
+        case Destino::YaEnArchivo:
+            textos.push_back(prefijo + "se omite: ya está en el archivo.");
+            return textos;
+        case Destino::Repetida:
+            textos.push_back(prefijo + "se omite: es igual que la " +
+                             Tarjeta("tarjeta",
+                                     decision.origenPrevio == tarjeta.origen
+                                         ? std::string()
+                                         : decision.origenPrevio,
+                                     decision.numeroPrevio) +
+                             ".");
+            return textos;
+        case Destino::Entra:
+            break;
+    }
+    for (const tulmira::Aviso& aviso : tarjeta.avisos) {
+        textos.push_back(prefijo + TextoAviso(aviso) + ".");
+    }
+    return textos;
+}
+
+std::string TextoResumen(const PlanImportacion& plan, Momento momento) {
+    const bool antes = momento == Momento::Antes;
+    if (plan.Leidas() == 0) {
+        return "No se encontró ninguna tarjeta vCard.";
+    }
+    if (!plan.Cabe()) {
+        const std::size_t caben = plan.Caben();
+        std::string texto = antes ? "No se puede importar nada: " : "No se importó nada: ";
+        texto += caben == 0   ? std::string("en el archivo no cabe ningún contacto más")
+                 : caben == 1 ? std::string("en el archivo solo cabe 1 contacto más")
+                              : "en el archivo solo caben " + Numero(caben) + " contactos más";
+        return texto + " (tiene " + Numero(plan.Existentes()) + " y admite " +
+               Numero(static_cast<std::size_t>(kCapacidad)) +
+               ") y las tarjetas traen más contactos nuevos.";
+    }
+
+    const std::size_t entran = plan.Entran();
+    std::string texto;
+    if (entran == 0) {
+        texto =
+            antes ? "No hay ningún contacto nuevo que importar." : "No se importó ningún contacto.";
+    } else if (entran == 1) {
+        texto = antes ? "Se importará 1 contacto." : "Se importó 1 contacto.";
+    } else {
+        texto = (antes ? "Se importarán " : "Se importaron ") + Numero(entran) + " contactos.";
+    }
+
+    std::vector<std::string> otras;
+    if (plan.Rechazadas() > 0) {
+        otras.push_back(Cantidad(plan.Rechazadas(), "rechazada", "rechazadas"));
+    }
+    if (plan.Repetidas() > 0) {
+        otras.push_back(Cantidad(plan.Repetidas(), "repetida", "repetidas"));
+    }
+    if (plan.YaEnArchivo() > 0) {
+        otras.push_back(Numero(plan.YaEnArchivo()) + (plan.YaEnArchivo() == 1
+                                                          ? " que ya está en el archivo"
+                                                          : " que ya están en el archivo"));
+    }
+    if (otras.empty()) {
+        return texto;
+    }
+    texto += " De " + Cantidad(plan.Leidas(), "tarjeta", "tarjetas") + ": ";
+    for (std::size_t i = 0; i < otras.size(); ++i) {
+        if (i > 0) {
+            texto += i + 1 == otras.size() ? " y " : ", ";
+        }
+        texto += otras[i];
+    }
+    return texto + ".";
+}
+
+}  // namespace tulmira

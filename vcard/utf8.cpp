@@ -1,0 +1,86 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "utf8.h"
+
+#include <cstdint>
+
+namespace tulmira {
+
+void AnadirUtf8(std::string& salida, char32_t caracter) {
+    const auto c = static_cast<std::uint32_t>(caracter);
+    if (c < 0x80) {
+        salida += static_cast<char>(c);
+    } else if (c < 0x800) {
+        salida += static_cast<char>(0xC0 | (c >> 6));
+        salida += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        salida += static_cast<char>(0xE0 | (c >> 12));
+        salida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        salida += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        salida += static_cast<char>(0xF0 | (c >> 18));
+        salida += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        salida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        salida += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf8(std::u32string_view texto) {
+    std::string salida;
+    salida.reserve(texto.size());
+    for (const char32_t c : texto) {
+        AnadirUtf8(salida, c);
+    }
+    return salida;
+}
+
+std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
+    std::u32string texto;
+    texto.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            texto += b;
+            ++i;
+            continue;
+        }
+        std::size_t largo = 0;
+        std::uint32_t c = 0;
+        std::uint32_t minimo = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            largo = 2;
+            c = b & 0x1FU;
+            minimo = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            largo = 3;
+            c = b & 0x0FU;
+            minimo = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            largo = 4;
+            c = b & 0x07U;
+            minimo = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (bytes.size() - i < largo) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < largo; ++k) {
+            const auto siguiente = static_cast<unsigned char>(bytes[i + k]);
+            if ((siguiente & 0xC0U) != 0x80) {
+                return std::nullopt;
+            }
+            c = (c << 6) | (siguiente & 0x3FU);
+        }
+        if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        texto += static_cast<char32_t>(c);
+        i += largo;
+    }
+    return texto;
+}
+
+}  // namespace tulmira

@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tulmira {
+
+// Appends the UTF-8 form of a code point; the caller passes only Unicode scalar values.
+void AnadirUtf8(std::string& salida, char32_t caracter);
+std::string Utf8(std::u32string_view texto);
+
+// Strict decoding: overlong forms, surrogates, values past U+10FFFF and cut sequences are refused.
+std::optional<std::u32string> DecodificarUtf8(std::string_view bytes);
+
+}  // namespace tulmira

@@ -1,0 +1,60 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "persona.h"
+#include "uid.h"
+
+namespace tulmira {
+
+enum class VersionVcard {
+    V30,  // RFC 2426, what every phone and contact program imports
+    V40,  // RFC 6350
+};
+
+// The version this build of Tulmira carries, as CMake's project() gives it.
+std::string_view VersionTulmira();
+
+struct OpcionesVcard {
+    VersionVcard version = VersionVcard::V30;
+    std::string versionPrograma = std::string(VersionTulmira());  // goes into PRODID
+};
+
+// The card of one record: UTF-8, CR LF, lines folded at 75 octets. Every field is shown trimmed
+// (Recortar), so leading spaces are not exported. Characters go out as their Unicode code
+// points, C0 and C1 controls included: vCard has no escape for them, and written as they are
+// they read back to the same Windows-1252 byte. `uid` is the bare UUID; 4.0 writes it as a URN.
+std::string TarjetaVcard(const Persona& p, std::string_view uid, const OpcionesVcard& opciones);
+
+struct TarjetaExportada {
+    std::string uid;    // the bare UUID, the file name stem in a vdir
+    std::string texto;  // the whole card
+};
+
+// Cards for the records of one file, taken in file order so that each gets its UID.
+class ExportadorVcard {
+public:
+    explicit ExportadorVcard(OpcionesVcard opciones = {}) : m_opciones(std::move(opciones)) {}
+
+    // A record the line format cannot carry throws ErrorAlmacen (CaracterNoValido).
+    TarjetaExportada Exportar(const Persona& p);
+
+private:
+    OpcionesVcard m_opciones;
+    GeneradorUid m_uids;
+};
+
+// Every record of `registros` (the line format, read with LectorRegistros) as one vCard stream.
+// Returns the number of cards. A malformed record line passes on LectorRegistros' error; a
+// failing `salida` throws ErrorAlmacen (EntradaSalida) naming `archivoSalida`.
+std::size_t ExportarVcard(std::istream& registros, const std::string& archivoRegistros,
+                          std::ostream& salida, const std::string& archivoSalida,
+                          const OpcionesVcard& opciones = {});
+
+}  // namespace tulmira
