@@ -5,15 +5,25 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
 
 #include "archivos.h"
 #include "borrar.h"
 #include "boton_ajustado.h"
 #include "caja_texto.h"
+#include "dialogos_archivo.h"
 #include "icono.h"
+#include "intercambio_vcard.h"
 #include "lista_desplegable.h"
 #include "mensajes.h"
 #include "ordenar.h"
@@ -65,6 +75,7 @@ frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);
+    setAcceptDrops(true);
     // The fixed layout is made for a 9 pt font; a larger desktop font would not fit it.
     QFont fuente = font();
     fuente.setPointSizeF(9);
@@ -161,8 +172,12 @@ void frmPersonas::ConectarEventos() {
 }
 
 void frmPersonas::Ejecutar(void (frmPersonas::*manejador)()) {
+    Ejecutar([this, manejador] { (this->*manejador)(); });
+}
+
+void frmPersonas::Ejecutar(const std::function<void()>& accion) {
     try {
-        (this->*manejador)();
+        accion();
     } catch (const ErrorAlmacen& error) {
         MostrarMensaje(this, Gravedad::Error, TextoError(error));
     } catch (const Rechazo& rechazo) {
@@ -391,6 +406,82 @@ void frmPersonas::cmdBajas_Click() {
     }
     cmdVerlista_Click();
     cmdLimpiar_Click();
+}
+
+void frmPersonas::ProponerImportacion(const QStringList& archivos) {
+    Ejecutar([this, &archivos] { Importar(archivos); });
+}
+
+void frmPersonas::Importar(const QStringList& archivos) {
+    if (ImportarConPregunta(this, archivos)) {
+        cmdVerlista_Click();
+    }
+}
+
+void frmPersonas::ImportarDeMenu() {
+    Importar(ElegirArchivosVcard(this));
+}
+
+void frmPersonas::ExportarDeMenu() {
+    const QString destino =
+        ElegirDestinoVcard(this, QDir::current().absoluteFilePath(QStringLiteral("contactos.vcf")));
+    if (destino.isEmpty()) {
+        return;
+    }
+    const std::optional<std::size_t> exportados =
+        ExportarContactos(QFile::encodeName(destino).toStdString());
+    const QString datos = QString::fromLatin1(kArchivoDatos);
+    if (!exportados) {
+        throw Rechazo(QStringLiteral("No se puede exportar a «%1», que es el propio archivo de "
+                                     "contactos. No se cambió nada.")
+                          .arg(datos));
+    }
+    const QString cuantos = *exportados == 1 ? QStringLiteral("Se exportó 1 contacto")
+                                             : QStringLiteral("Se exportaron %1 contactos")
+                                                   .arg(static_cast<qulonglong>(*exportados));
+    MostrarMensaje(this, Gravedad::Informacion,
+                   QStringLiteral("%1 de «%2» a «%3».").arg(cuantos, datos, destino));
+}
+
+void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
+    // A control's own menu, when it has one, has already taken the event.
+    if (evento->reason() == QContextMenuEvent::Mouse && childAt(evento->pos()) != nullptr) {
+        return;
+    }
+    QMenu menu(this);
+    const QAction* importar = menu.addAction(QStringLiteral("Importar contactos de vCard…"));
+    const QAction* exportar = menu.addAction(QStringLiteral("Exportar contactos a vCard…"));
+    const QAction* elegida = menu.exec(evento->globalPos());
+    if (elegida == importar) {
+        Ejecutar(&frmPersonas::ImportarDeMenu);
+    } else if (elegida == exportar) {
+        Ejecutar(&frmPersonas::ExportarDeMenu);
+    }
+}
+
+void frmPersonas::dragEnterEvent(QDragEnterEvent* evento) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+        evento->acceptProposedAction();
+    }
+}
+
+void frmPersonas::dragMoveEvent(QDragMoveEvent* evento) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+        evento->acceptProposedAction();
+    } else {
+        evento->ignore();
+    }
+}
+
+void frmPersonas::dropEvent(QDropEvent* evento) {
+    const QStringList archivos = ArchivosVcardArrastrados(*evento->mimeData());
+    if (archivos.isEmpty()) {
+        evento->ignore();
+        return;
+    }
+    evento->acceptProposedAction();
+    // After the drop has finished: the question's dialog would keep the dragging program waiting.
+    QTimer::singleShot(0, this, [this, archivos] { ProponerImportacion(archivos); });
 }
 
 }  // namespace tulmira

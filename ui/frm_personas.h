@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QWidget>
 
@@ -41,6 +42,19 @@ public:
     void cmdModificar_Click();
     void cmdBajas_Click();
 
+    // Reads the vCard files and asks whether to import their contacts; after an import the list
+    // is loaded as "Cargar lista de contactos" does. Reports whatever stops it; never throws.
+    void ProponerImportacion(const QStringList& archivos);
+
+protected:
+    // Right-click on the background, outside every control, or the menu key where the focused
+    // control has no menu of its own: import and export.
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+    // Only local .vcf files, dropped anywhere the controls leave the drop to the window.
+    void dragEnterEvent(QDragEnterEvent* evento) override;
+    void dragMoveEvent(QDragMoveEvent* evento) override;
+    void dropEvent(QDropEvent* evento) override;
+
 private:
     void CrearControles();
     void OrdenarTabulacion();
@@ -48,6 +62,11 @@ private:
 
     // Runs a handler for a user action and reports whatever stopped it.
     void Ejecutar(void (frmPersonas::*manejador)());
+    void Ejecutar(const std::function<void()>& accion);
+
+    void Importar(const QStringList& archivos);
+    void ImportarDeMenu();
+    void ExportarDeMenu();
 
     // Steps 1 to 4 of add, shared with modify: append the boxes' contact, then empty the boxes.
     // `agregado`, if given, receives what the append needs to be taken back.

@@ -1,0 +1,52 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "dialogos_archivo.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include <utility>
+
+namespace tulmira {
+
+namespace {
+
+ElectorArchivos& ArchivosActual() {
+    static ElectorArchivos elector;
+    return elector;
+}
+
+ElectorDestino& DestinoActual() {
+    static ElectorDestino elector;
+    return elector;
+}
+
+}  // namespace
+
+QStringList ElegirArchivosVcard(QWidget* padre) {
+    if (ArchivosActual()) {
+        return ArchivosActual()(padre);
+    }
+    return QFileDialog::getOpenFileNames(
+        padre, QStringLiteral("Importar contactos de vCard"), QDir::currentPath(),
+        QStringLiteral("Tarjetas vCard (*.vcf *.vcard);;Todos los archivos (*)"));
+}
+
+QString ElegirDestinoVcard(QWidget* padre, const QString& propuesto) {
+    if (DestinoActual()) {
+        return DestinoActual()(padre, propuesto);
+    }
+    return QFileDialog::getSaveFileName(padre, QStringLiteral("Exportar contactos a vCard"),
+                                        propuesto, QStringLiteral("Tarjetas vCard (*.vcf)"));
+}
+
+ElectorArchivos SustituirElectorArchivos(ElectorArchivos nuevo) {
+    return std::exchange(ArchivosActual(), std::move(nuevo));
+}
+
+ElectorDestino SustituirElectorDestino(ElectorDestino nuevo) {
+    return std::exchange(DestinoActual(), std::move(nuevo));
+}
+
+}  // namespace tulmira

@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "intercambio_vcard.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <istream>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "archivos.h"
+#include "fd_stream.h"
+#include "importar.h"
+#include "mensajes.h"
+#include "replace_file.h"
+#include "store_error.h"
+#include "writer.h"
+
+namespace tulmira {
+
+namespace {
+
+std::filesystem::path Ruta(const QString& archivo) {
+    return {QFile::encodeName(archivo).toStdString()};
+}
+
+QString Nombrado(const QString& texto) {
+    return QStringLiteral("«%1»").arg(texto);
+}
+
+// The files as the question names them: up to three by name, more by their number.
+QString Origen(const QStringList& archivos) {
+    if (archivos.size() > 3) {
+        return QStringLiteral("%1 archivos").arg(archivos.size());
+    }
+    QStringList nombres;
+    for (const QString& archivo : archivos) {
+        nombres << Nombrado(QFileInfo(archivo).fileName());
+    }
+    const QString ultimo = nombres.takeLast();
+    return nombres.isEmpty() ? ultimo : nombres.join(QStringLiteral(", ")) + " y " + ultimo;
+}
+
+}  // namespace
+
+QStringList ArchivosVcardArrastrados(const QMimeData& datos) {
+    QStringList archivos;
+    for (const QUrl& url : datos.urls()) {
+        const QString archivo = url.toLocalFile();
+        const QString extension = QFileInfo(archivo).suffix();
+        if (!url.isLocalFile() ||
+            (extension.compare(QLatin1String("vcf"), Qt::CaseInsensitive) != 0 &&
+             extension.compare(QLatin1String("vcard"), Qt::CaseInsensitive) != 0)) {
+            return {};
+        }
+        archivos << archivo;
+    }
+    return archivos;
+}
+
+bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
+    if (archivos.isEmpty()) {
+        return false;
+    }
+    Importacion importacion;
+    for (const QString& archivo : archivos) {
+        importacion.LeerArchivo(Ruta(archivo));
+    }
+    Pregunta pregunta;
+    const QString datos = Nombrado(QString::fromLatin1(kArchivoDatos));
+    const QString resumen = QString::fromStdString(importacion.Resumen(Momento::Antes));
+    for (const std::string& problema : importacion.Problemas()) {
+        pregunta.detalles += QString::fromStdString(problema) + u'\n';
+    }
+    pregunta.detalles.chop(1);
+    if (!importacion.Cabe() || importacion.Entran() == 0) {
+        pregunta.texto = resumen + QStringLiteral("\n\nNo se cambia nada en %1.").arg(datos);
+        Preguntar(padre, pregunta);
+        return false;
+    }
+    pregunta.texto = QStringLiteral("¿Importar en %1 los contactos de %2?\n\n%3")
+                         .arg(datos, Origen(archivos), resumen);
+    pregunta.accion = QStringLiteral("Importar");
+    if (!Preguntar(padre, pregunta)) {
+        return false;
+    }
+    importacion.Escribir();
+    MostrarMensaje(padre, Gravedad::Informacion,
+                   QString::fromStdString(importacion.Resumen(Momento::Despues)));
+    return true;
+}
+
+std::optional<std::size_t> ExportarContactos(const std::filesystem::path& destino) {
+    const std::string nombre = destino.string();
+    struct stat datos {};
+    Descriptor fd = AbrirRegular(kArchivoDatos, kArchivoDatos, datos);
+    // A link keeps pointing where it did: what it leads to is replaced, as the store does.
+    const std::filesystem::path real = ResolverEnlaces(destino, nombre);
+    struct stat existente {};
+    const bool existe = ::stat(real.c_str(), &existente) == 0;
+    if (!existe && errno != ENOENT) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (existe) {
+        if (S_ISDIR(existente.st_mode)) {
+            throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
+        }
+        if (!S_ISREG(existente.st_mode)) {
+            throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
+        }
+        if (existente.st_dev == datos.st_dev && existente.st_ino == datos.st_ino) {
+            return std::nullopt;
+        }
+    }
+    LecturaFd buffer(fd.Fd(), kArchivoDatos);
+    std::istream registros(&buffer);
+    // A file replaced keeps its mode, owner and group: an export may hold private data.
+    ArchivoNuevo nuevo(real, nombre, existe ? &existente : nullptr);
+    const std::size_t tarjetas = ExportarVcard(registros, kArchivoDatos, nuevo.Flujo(), nombre);
+    nuevo.Confirmar();
+    return tarjetas;
+}
+
+}  // namespace tulmira

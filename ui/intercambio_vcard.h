@@ -1,0 +1,31 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include <QStringList>
+
+class QMimeData;
+class QWidget;
+
+namespace tulmira {
+
+// The local files a drag brings, if every one is a vCard file by its name (.vcf or .vcard, in any
+// case); none otherwise.
+QStringList ArchivosVcardArrastrados(const QMimeData& datos);
+
+// Reads the vCard files and asks whether to import what they hold into personas.dat, showing what
+// would be cut, refused or skipped; when nothing can go in, it only says why. On yes it imports
+// and says what was done, and returns true. Storage errors pass as ErrorAlmacen.
+bool ImportarConPregunta(QWidget* padre, const QStringList& archivos);
+
+// Writes every record of personas.dat, in file order and without sorting it, to `destino` as
+// vCard 3.0, through a new file renamed over it. Returns how many; nothing, with nothing written,
+// when `destino` is personas.dat itself.
+std::optional<std::size_t> ExportarContactos(const std::filesystem::path& destino);
+
+}  // namespace tulmira
