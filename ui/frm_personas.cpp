@@ -31,6 +31,7 @@
 #include "record_file.h"
 #include "store_error.h"
 #include "texto_error.h"
+#include "traduccion_qt.h"
 #include "ventana_accesible.h"
 
 namespace tulmira {
@@ -72,6 +73,7 @@ BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& tex
 
 frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     InstalarVentanaAccesible();
+    InstalarTraduccionQt();
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);
@@ -423,18 +425,19 @@ void frmPersonas::ImportarDeMenu() {
 }
 
 void frmPersonas::ExportarDeMenu() {
-    const QString destino =
+    const QString elegido =
         ElegirDestinoVcard(this, QDir::current().absoluteFilePath(QStringLiteral("contactos.vcf")));
-    if (destino.isEmpty()) {
+    if (elegido.isEmpty()) {
         return;
     }
+    const QString destino = NombreMostrado(elegido);
     const std::optional<std::size_t> exportados =
         ExportarContactos(QFile::encodeName(destino).toStdString());
     const QString datos = QString::fromLatin1(kArchivoDatos);
     if (!exportados) {
         throw Rechazo(QStringLiteral("No se puede exportar a «%1», que es el propio archivo de "
                                      "contactos. No se cambió nada.")
-                          .arg(datos));
+                          .arg(destino));
     }
     const QString cuantos = *exportados == 1 ? QStringLiteral("Se exportó 1 contacto")
                                              : QStringLiteral("Se exportaron %1 contactos")

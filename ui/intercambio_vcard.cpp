@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <istream>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -48,6 +49,15 @@ QString Origen(const QStringList& archivos) {
 
 }  // namespace
 
+QString NombreMostrado(const QString& archivo) {
+    const QString relativo = QDir::current().relativeFilePath(archivo);
+    if (relativo == QLatin1String("..") || relativo.startsWith(QLatin1String("../")) ||
+        QDir::isAbsolutePath(relativo)) {
+        return archivo;
+    }
+    return relativo;
+}
+
 QStringList ArchivosVcardArrastrados(const QMimeData& datos) {
     QStringList archivos;
     for (const QUrl& url : datos.urls()) {
@@ -69,7 +79,7 @@ bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
     }
     Importacion importacion;
     for (const QString& archivo : archivos) {
-        importacion.LeerArchivo(Ruta(archivo));
+        importacion.LeerArchivo(Ruta(NombreMostrado(archivo)));
     }
     Pregunta pregunta;
     const QString datos = Nombrado(QString::fromLatin1(kArchivoDatos));

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace tulmira {
 
+// A file as the user is told of it: relative to the working directory, which holds personas.dat,
+// when it is inside it; as given otherwise.
+QString NombreMostrado(const QString& archivo);
+
 // The local files a drag brings, if every one is a vCard file by its name (.vcf or .vcard, in any
 // case); none otherwise.
 QStringList ArchivosVcardArrastrados(const QMimeData& datos);

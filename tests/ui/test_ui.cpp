@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -205,6 +206,7 @@ private slots:
     void menuContextual();
     void exportar_data();
     void exportar();
+    void dialogosDeQtEnEspanol();
 
 private:
     // These act on the test's window unless given another.
@@ -1822,6 +1824,8 @@ void PruebaVentana::exportar_data() {
     QTest::newRow("sobre un directorio")
         << "directorio"
         << "contactos.vcf" << QStringLiteral("«%1» es un directorio, no un archivo.");
+    QTest::newRow("fuera del directorio de trabajo") << "fuera"
+                                                     << "contactos.vcf" << dos;
 }
 
 // The background menu's export: the library's own vCard 3.0 of personas.dat in file order, which
@@ -1840,7 +1844,10 @@ void PruebaVentana::exportar() {
     if (caso != QLatin1String("sin datos")) {
         Escribir(datos);
     }
-    const QString real = caso == QLatin1String("enlace") ? QStringLiteral("real.vcf") : destino;
+    // Named as given only outside the working directory.
+    QTemporaryDir otro;
+    const QString mostrado = caso == QLatin1String("fuera") ? otro.filePath(destino) : destino;
+    const QString real = caso == QLatin1String("enlace") ? QStringLiteral("real.vcf") : mostrado;
     if (caso == QLatin1String("600") || caso == QLatin1String("enlace")) {
         EscribirArchivo(real, "viejo");
         QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -1852,9 +1859,7 @@ void PruebaVentana::exportar() {
     }
     const QStringList antes =
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    const QString absoluto =
-        destino.isEmpty() ? QString() : QDir::current().absoluteFilePath(destino);
-    m_destinoElegido = absoluto;
+    m_destinoElegido = destino.isEmpty() ? QString() : QDir::current().absoluteFilePath(mostrado);
 
     const QStringList entradas =
         MenuContextual(m_ventana.get(), kFondo, QStringLiteral("Exportar"));
@@ -1869,7 +1874,7 @@ void PruebaVentana::exportar() {
     }
     QCOMPARE(m_mensajes.size(), 1);
     QCOMPARE(m_mensajes.first().second,
-             mensaje.contains(QLatin1String("%1")) ? mensaje.arg(absoluto) : mensaje);
+             mensaje.contains(QLatin1String("%1")) ? mensaje.arg(mostrado) : mensaje);
     if (!mensaje.startsWith(QLatin1String("Se export"))) {
         QCOMPARE(m_mensajes.first().first,
                  destino == QLatin1String("personas.dat") ? Gravedad::Aviso : Gravedad::Error);
@@ -1887,18 +1892,31 @@ void PruebaVentana::exportar() {
     if (caso == QLatin1String("enlace")) {
         QCOMPARE(QFileInfo(destino).symLinkTarget(), QDir::current().absoluteFilePath(real));
     }
-    if (!caso.isEmpty() && caso != QLatin1String("un contacto")) {
+    if (caso == QLatin1String("600") || caso == QLatin1String("enlace")) {
         QCOMPARE(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
     QStringList despues = antes;
-    if (!antes.contains(real)) {
+    if (!antes.contains(real) && caso != QLatin1String("fuera")) {
         despues << real;
         despues.sort();
     }
     QCOMPARE(
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         despues);
+}
+
+// The standard file dialog, where the desktop offers none of its own, speaks Spanish as the window
+// does, down to its question before replacing a file.
+void PruebaVentana::dialogosDeQtEnEspanol() {
+    QFileDialog dialogo(m_ventana.get());
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    QCOMPARE(dialogo.labelText(QFileDialog::Reject), QStringLiteral("Cancelar"));
+    QCOMPARE(dialogo.labelText(QFileDialog::Accept), QStringLiteral("&Guardar"));
+    const char* reemplazar = "%1 already exists.\nDo you want to replace it?";
+    QVERIFY2(QCoreApplication::translate("QFileDialog", reemplazar) != QLatin1String(reemplazar),
+             "sin la traducción de Qt (qt6-translations-l10n)");
 }
 
 int main(int argc, char* argv[]) {
