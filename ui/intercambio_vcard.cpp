@@ -50,7 +50,7 @@ QString Origen(const QStringList& archivos) {
 }  // namespace
 
 QString NombreMostrado(const QString& archivo) {
-    const QString relativo = QDir::current().relativeFilePath(archivo);
+    QString relativo = QDir::current().relativeFilePath(archivo);
     if (relativo == QLatin1String("..") || relativo.startsWith(QLatin1String("../")) ||
         QDir::isAbsolutePath(relativo)) {
         return archivo;
