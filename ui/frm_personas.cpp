@@ -182,7 +182,7 @@ void frmPersonas::Ejecutar(const std::function<void()>& accion) {
         accion();
     } catch (const ErrorAlmacen& error) {
         MostrarMensaje(this, Gravedad::Error, TextoError(error));
-    } catch (const Rechazo& rechazo) {
+    } catch (const OrdenRechazada& rechazo) {
         MostrarMensaje(this, Gravedad::Aviso, rechazo.Mensaje());
     } catch (const std::exception& error) {
         MostrarMensaje(
@@ -214,7 +214,7 @@ void frmPersonas::AgregarDesdeCajas(Agregado* agregado) {
 
 void frmPersonas::ComprobarCapacidad() {
     if (!CabeOtroRegistro(kArchivoDatos)) {
-        throw Rechazo(
+        throw OrdenRechazada(
             QStringLiteral("El archivo «%1» ya tiene %2 contactos o más, y Tulmira muestra "
                            "como máximo %2. Elimine alguno antes de agregar otro.")
                 .arg(QString::fromLatin1(kArchivoDatos))
@@ -435,9 +435,10 @@ void frmPersonas::ExportarDeMenu() {
         ExportarContactos(QFile::encodeName(destino).toStdString());
     const QString datos = QString::fromLatin1(kArchivoDatos);
     if (!exportados) {
-        throw Rechazo(QStringLiteral("No se puede exportar a «%1», que es el propio archivo de "
-                                     "contactos. No se cambió nada.")
-                          .arg(destino));
+        throw OrdenRechazada(
+            QStringLiteral("No se puede exportar a «%1», que es el propio archivo de "
+                           "contactos. No se cambió nada.")
+                .arg(destino));
     }
     const QString cuantos = *exportados == 1 ? QStringLiteral("Se exportó 1 contacto")
                                              : QStringLiteral("Se exportaron %1 contactos")

@@ -9,10 +9,11 @@
 
 namespace tulmira {
 
-// A command the window refuses to carry out, with the message that tells the user why.
-class Rechazo : public std::runtime_error {
+// A command the window refuses to carry out, with the message that tells the user why. Not named
+// Rechazo: the vCard library has a tulmira::Rechazo, and one program links both.
+class OrdenRechazada : public std::runtime_error {
 public:
-    explicit Rechazo(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
+    explicit OrdenRechazada(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
 
     QString Mensaje() const { return QString::fromStdString(what()); }
 };
