@@ -6,7 +6,7 @@
 #include <array>
 
 #include "cp1252.h"
-#include "utf8.h"
+#include "display.h"
 
 namespace tulmira {
 
@@ -99,13 +99,6 @@ std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_v
     return unido;
 }
 
-bool Invisible(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
-           c == 0xFFFE || c == 0xFFFF || (c >= 0xE0000 && c <= 0xE007F);
-}
-
 // What reports call the card by: something the user will recognise, never a control.
 std::string NombreVisible(const TarjetaLeida& tarjeta) {
     std::u32string nombre;
@@ -124,49 +117,37 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
     if (nombre.empty() && tarjeta.telefono) {
         nombre = Recortar(*tarjeta.telefono);
     }
-    std::u32string visible;
-    for (const char32_t c : nombre) {
-        if (visible.size() == kLargoNombre) {
-            visible += U'…';
-            break;
-        }
-        if (c == U'\t' || c == U'\n' || c == U'\r') {
-            visible += U' ';
-        } else {
-            visible += Invisible(c) ? U'\uFFFD' : c;
-        }
-    }
-    return Utf8(visible);
+    return TextoMostrable(nombre, kLargoNombre);
 }
 
-// Composes, turns line breaks into spaces and drops double quotes, noting both, and trims.
-std::u32string Limpiar(std::u32string_view valor, std::size_t campo, std::vector<Aviso>& avisos) {
+struct Limpio {
+    std::u32string texto;
+    bool saltos = false;    // had line breaks, now spaces
+    bool comillas = false;  // had double quotes, now dropped
+};
+
+// Composes, turns line breaks into spaces, drops double quotes and trims.
+Limpio Limpiar(std::u32string_view valor) {
     const std::u32string compuesto = Componer(valor);
-    std::u32string limpio;
-    limpio.reserve(compuesto.size());
-    bool saltos = false;
-    bool comillas = false;
+    Limpio limpio;
+    std::u32string texto;
+    texto.reserve(compuesto.size());
     for (std::size_t i = 0; i < compuesto.size(); ++i) {
         const char32_t c = compuesto[i];
         if (c == U'\r' || c == U'\n') {
-            saltos = true;
-            limpio += U' ';
+            limpio.saltos = true;
+            texto += U' ';
             if (c == U'\r' && i + 1 < compuesto.size() && compuesto[i + 1] == U'\n') {
                 ++i;
             }
         } else if (c == U'"') {
-            comillas = true;
+            limpio.comillas = true;
         } else {
-            limpio += c;
+            texto += c;
         }
     }
-    if (saltos) {
-        avisos.push_back({TipoAviso::SaltosDeLinea, campo});
-    }
-    if (comillas) {
-        avisos.push_back({TipoAviso::ComillasQuitadas, campo});
-    }
-    return std::u32string(Recortar(limpio));
+    limpio.texto = Recortar(texto);
+    return limpio;
 }
 
 }  // namespace
@@ -191,21 +172,22 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
 
     std::vector<std::u32string> nombres = tarjeta.nombres;
     nombres.insert(nombres.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
-    std::array<std::u32string, kNumeroCampos> valores = {
-        Unir(tarjeta.apellidos, U" "),  Unir(nombres, U" "),         Unir(tarjeta.calle, U", "),
-        tarjeta.telefono.value_or(U""), tarjeta.email.value_or(U""),
+    std::array<Limpio, kNumeroCampos> valores = {
+        Limpiar(Unir(tarjeta.apellidos, U" ")), Limpiar(Unir(nombres, U" ")),
+        Limpiar(Unir(tarjeta.calle, U", ")),    Limpiar(tarjeta.telefono.value_or(U"")),
+        Limpiar(tarjeta.email.value_or(U"")),
     };
-    if (valores[0].empty() && tarjeta.fn) {
-        const std::u32string_view fn = Recortar(*tarjeta.fn);
-        if (fn != valores[1]) {
-            valores[0] = fn;
+    if (valores[0].texto.empty() && tarjeta.fn) {
+        Limpio fn = Limpiar(*tarjeta.fn);
+        if (fn.texto != valores[1].texto) {
+            valores[0] = std::move(fn);
         }
     }
 
     Persona persona;
     for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
-        const std::u32string valor = Limpiar(valores[campo], campo, importada.avisos);
-        for (const char32_t c : valor) {
+        const Limpio& valor = valores[campo];
+        for (const char32_t c : valor.texto) {
             if (!CaracterAdmitido(c)) {
                 Rechazo rechazo;
                 rechazo.motivo = MotivoRechazo::Caracter;
@@ -216,10 +198,16 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
                 return importada;
             }
         }
-        if (valor.size() > kAnchos[campo]) {
+        if (valor.saltos) {
+            importada.avisos.push_back({TipoAviso::SaltosDeLinea, campo});
+        }
+        if (valor.comillas) {
+            importada.avisos.push_back({TipoAviso::ComillasQuitadas, campo});
+        }
+        if (valor.texto.size() > kAnchos[campo]) {
             importada.avisos.push_back({TipoAviso::Recortado, campo});
         }
-        AsignarCampo(persona, campo, valor);
+        AsignarCampo(persona, campo, valor.texto);
     }
     importada.persona = persona;
     return importada;

@@ -3,6 +3,7 @@
 
 #include "reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <istream>
@@ -53,15 +54,9 @@ bool EsAlfanumerico(int c) {
 }
 
 bool EsNombre(std::string_view nombre) {
-    if (nombre.empty()) {
-        return false;
-    }
-    for (const char c : nombre) {
-        if (!EsAlfanumerico(c) && c != '-' && c != '_') {
-            return false;
-        }
-    }
-    return true;
+    return !nombre.empty() && std::ranges::all_of(nombre, [](char c) {
+        return EsAlfanumerico(c) || c == '-' || c == '_';
+    });
 }
 
 bool EsBase64(int c) {
@@ -402,7 +397,7 @@ LectorVcard::Linea LectorVcard::LeerCabecera(Cabecera& cabecera, bool dentro) {
                 }
             } else if (nombreParametro == "PREF" && !valor.empty() && valor.size() <= 3 &&
                        valor.find_first_not_of("0123456789") == std::string::npos) {
-                const unsigned rango = static_cast<unsigned>(std::stoul(valor));
+                const auto rango = static_cast<unsigned>(std::stoul(valor));
                 if (rango >= 1 && rango <= 100 && rango < cabecera.rango) {
                     cabecera.rango = rango;
                 }
@@ -609,18 +604,16 @@ void LectorVcard::Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const
         defecto(DefectoTarjeta::JuegoDeCaracteres);
         return;
     }
-    std::u32string texto;
-    if (juego == Juego::Cp1252) {
-        texto = TextoCp1252(datos);
-    } else if (auto utf8 = DecodificarUtf8(datos)) {
-        texto = std::move(*utf8);
-    } else if (m_version21 && !cabecera.tieneJuego) {
+    std::optional<std::u32string> utf8;
+    if (juego == Juego::Utf8) {
+        utf8 = DecodificarUtf8(datos);
         // 2.1 declares no default; what is not UTF-8 there is taken as Windows-1252.
-        texto = TextoCp1252(datos);
-    } else {
-        defecto(DefectoTarjeta::Utf8NoValido);
-        return;
+        if (!utf8 && (!m_version21 || cabecera.tieneJuego)) {
+            defecto(DefectoTarjeta::Utf8NoValido);
+            return;
+        }
     }
+    const std::u32string texto = utf8 ? std::move(*utf8) : TextoCp1252(datos);
 
     const std::string& nombre = cabecera.nombre;
     if (nombre == "PRODID") {

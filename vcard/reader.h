@@ -16,7 +16,7 @@ namespace tulmira {
 // The most bytes the reader holds for a header (name and parameters) or for a value it keeps;
 // past it the card is malformed. Values it skips (photos, unknown properties) are never held, so
 // they may be of any size.
-inline constexpr std::size_t kLimiteVcard = 64 * 1024;
+inline constexpr std::size_t kLimiteVcard = std::size_t{64} * 1024;
 
 // Why a card cannot be read. Only the first one found in a card is kept.
 enum class DefectoTarjeta {
