@@ -3,6 +3,8 @@
 
 #include "display.h"
 
+#include <algorithm>
+
 #include "utf8.h"
 
 namespace tulmira {
@@ -24,6 +26,7 @@ bool EsInvisible(char32_t c) {
 
 std::string TextoMostrable(std::u32string_view texto, std::size_t maximo) {
     std::string mostrable;
+    mostrable.reserve(std::min(texto.size(), maximo) + 3);
     std::size_t n = 0;
     for (const char32_t c : texto) {
         if (n++ == maximo) {
@@ -32,6 +35,8 @@ std::string TextoMostrable(std::u32string_view texto, std::size_t maximo) {
         }
         if (c == U'\t' || c == U'\n' || c == U'\r') {
             mostrable += ' ';
+        } else if (c < 0x80 && !EsControl(c)) {
+            mostrable += static_cast<char>(c);
         } else {
             AnadirUtf8(mostrable, EsControl(c) ? U'\uFFFD' : c);
         }

@@ -3,6 +3,7 @@
 
 #include "mapping.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cp1252.h"
@@ -59,33 +60,9 @@ char32_t Singular(char32_t c) {
     }
 }
 
-// NFC as far as Windows-1252 is concerned: a sequence it leaves that the code page lacks would
-// be refused either way, since no character of the code page carries two marks.
-std::u32string Componer(std::u32string_view texto) {
-    std::u32string compuesto;
-    compuesto.reserve(texto.size());
-    for (const char32_t original : texto) {
-        const char32_t c = Singular(original);
-        if (!compuesto.empty() && c >= 0x300 && c <= 0x327) {
-            bool hecho = false;
-            for (const Composicion& k : kComposiciones) {
-                if (k.base == compuesto.back() && k.marca == c) {
-                    compuesto.back() = k.compuesto;
-                    hecho = true;
-                    break;
-                }
-            }
-            if (hecho) {
-                continue;
-            }
-        }
-        compuesto += c;
-    }
-    return compuesto;
-}
-
-std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
-    std::u32string unido;
+// Appends the values, trimmed, empty ones left out, with the separator between them.
+void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
+          std::u32string_view separador) {
     for (const auto& valor : valores) {
         const std::u32string_view recortado = Recortar(valor);
         if (recortado.empty()) {
@@ -96,6 +73,11 @@ std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_v
         }
         unido += recortado;
     }
+}
+
+std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
+    std::u32string unido;
+    Unir(unido, valores, separador);
     return unido;
 }
 
@@ -106,10 +88,9 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
         nombre = Recortar(*tarjeta.fn);
     }
     if (nombre.empty()) {
-        std::vector<std::u32string> partes = tarjeta.nombres;
-        partes.insert(partes.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
-        partes.insert(partes.end(), tarjeta.apellidos.begin(), tarjeta.apellidos.end());
-        nombre = Unir(partes, U" ");
+        for (const auto* partes : {&tarjeta.nombres, &tarjeta.adicionales, &tarjeta.apellidos}) {
+            Unir(nombre, *partes, U" ");
+        }
     }
     if (nombre.empty() && tarjeta.email) {
         nombre = Recortar(*tarjeta.email);
@@ -126,27 +107,46 @@ struct Limpio {
     bool comillas = false;  // had double quotes, now dropped
 };
 
-// Composes, turns line breaks into spaces, drops double quotes and trims.
+// Composes as NFC does, turns line breaks into spaces, drops double quotes and trims. The
+// composition covers what Windows-1252 holds: a sequence it leaves that the code page lacks
+// would be refused either way, since no character of the code page carries two marks.
 Limpio Limpiar(std::u32string_view valor) {
-    const std::u32string compuesto = Componer(valor);
     Limpio limpio;
-    std::u32string texto;
-    texto.reserve(compuesto.size());
-    for (std::size_t i = 0; i < compuesto.size(); ++i) {
-        const char32_t c = compuesto[i];
+    // Never longer than the value: written in place, then cut to size.
+    std::u32string& texto = limpio.texto;
+    texto.resize(valor.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        const char32_t c = Singular(valor[i]);
         if (c == U'\r' || c == U'\n') {
             limpio.saltos = true;
-            texto += U' ';
-            if (c == U'\r' && i + 1 < compuesto.size() && compuesto[i + 1] == U'\n') {
+            texto[n++] = U' ';
+            if (c == U'\r' && i + 1 < valor.size() && valor[i + 1] == U'\n') {
                 ++i;
             }
-        } else if (c == U'"') {
-            limpio.comillas = true;
-        } else {
-            texto += c;
+            continue;
         }
+        if (c == U'"') {
+            limpio.comillas = true;
+            continue;
+        }
+        if (n > 0 && c >= 0x300 && c <= 0x327) {
+            const char32_t base = texto[n - 1];
+            const auto* composicion =
+                std::find_if(kComposiciones.begin(), kComposiciones.end(),
+                             [&](const Composicion& k) { return k.base == base && k.marca == c; });
+            if (composicion != kComposiciones.end()) {
+                texto[n - 1] = composicion->compuesto;
+                continue;
+            }
+        }
+        texto[n++] = c;
     }
-    limpio.texto = Recortar(texto);
+    texto.resize(n);
+    const std::u32string_view recortado = Recortar(texto);
+    if (recortado.size() != texto.size()) {
+        texto = std::u32string(recortado);
+    }
     return limpio;
 }
 
@@ -170,10 +170,10 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
         return importada;
     }
 
-    std::vector<std::u32string> nombres = tarjeta.nombres;
-    nombres.insert(nombres.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
+    std::u32string nombres = Unir(tarjeta.nombres, U" ");
+    Unir(nombres, tarjeta.adicionales, U" ");
     std::array<Limpio, kNumeroCampos> valores = {
-        Limpiar(Unir(tarjeta.apellidos, U" ")), Limpiar(Unir(nombres, U" ")),
+        Limpiar(Unir(tarjeta.apellidos, U" ")), Limpiar(nombres),
         Limpiar(Unir(tarjeta.calle, U", ")),    Limpiar(tarjeta.telefono.value_or(U"")),
         Limpiar(tarjeta.email.value_or(U"")),
     };
