@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "archivos.h"
+#include "display.h"
 #include "fd_stream.h"
 #include "importar.h"
 #include "mensajes.h"
@@ -34,6 +35,11 @@ QString Nombrado(const QString& texto) {
     return QStringLiteral("«%1»").arg(texto);
 }
 
+// A file name may hold controls that would reorder or hide the text around it.
+QString NombreSeguro(const QString& nombre) {
+    return QString::fromStdString(TextoMostrable(nombre.toStdString(), 60));
+}
+
 // The files as the question names them: up to three by name, more by their number.
 QString Origen(const QStringList& archivos) {
     if (archivos.size() > 3) {
@@ -41,7 +47,7 @@ QString Origen(const QStringList& archivos) {
     }
     QStringList nombres;
     for (const QString& archivo : archivos) {
-        nombres << Nombrado(QFileInfo(archivo).fileName());
+        nombres << Nombrado(NombreSeguro(QFileInfo(archivo).fileName()));
     }
     const QString ultimo = nombres.takeLast();
     return nombres.isEmpty() ? ultimo : nombres.join(QStringLiteral(", ")) + " y " + ultimo;

@@ -1379,27 +1379,46 @@ void PruebaVentana::ventanaAccesible() {
 
 void PruebaVentana::importar_data() {
     QTest::addColumn<bool>("respuesta");
-    QTest::newRow("importar") << true;
-    QTest::newRow("cancelar") << false;
+    QTest::addColumn<QString>("archivo");
+    QTest::addColumn<QString>("nombrado");
+    QTest::newRow("importar") << true << "nuevos.vcf"
+                              << "«nuevos.vcf»";
+    QTest::newRow("cancelar") << false << "nuevos.vcf"
+                              << "«nuevos.vcf»";
+    // U+202E would show the name written backwards, and the text after it too.
+    QTest::newRow("nombre con un control de dirección")
+        << true << QStringLiteral("a\u202Efcv.vcf") << QStringLiteral("«a\uFFFDfcv.vcf»");
+    QTest::newRow("varios archivos") << true << "nuevos.vcf,otros.vcf"
+                                     << "«nuevos.vcf» y «otros.vcf»";
 }
 
 // Only a yes to the question writes the file, and then the list is loaded.
 void PruebaVentana::importar() {
     QFETCH(bool, respuesta);
+    QFETCH(QString, archivo);
+    QFETCH(QString, nombrado);
     Escribir(Linea("Bravo"));
-    EscribirArchivo(QStringLiteral("nuevos.vcf"),
-                    Tarjeta("N:Cano;Eva;;;\r\nTEL:600 111 222\r\n") +
-                        Tarjeta("N:Abad;Luis;;;\r\nEMAIL:luis@ejemplo.es\r\n"));
+    const QStringList archivos = archivo.split(u',');
+    const std::array<QByteArray, 2> tarjetas = {
+        Tarjeta("N:Cano;Eva;;;\r\nTEL:600 111 222\r\n"),
+        Tarjeta("N:Abad;Luis;;;\r\nEMAIL:luis@ejemplo.es\r\n")};
+    if (archivos.size() == 1) {
+        EscribirArchivo(archivo, tarjetas[0] + tarjetas[1]);
+    } else {
+        EscribirArchivo(archivos[0], tarjetas[0]);
+        EscribirArchivo(archivos[1], tarjetas[1]);
+    }
     QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
     m_respuesta = respuesta;
 
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    m_ventana->ProponerImportacion(archivos);
 
     QCOMPARE(m_preguntas.size(), 1);
     QCOMPARE(m_preguntas.first().accion, QStringLiteral("Importar"));
     QCOMPARE(m_preguntas.first().texto,
-             QStringLiteral("¿Importar en «personas.dat» los contactos de «nuevos.vcf»?\n\n"
-                            "Se importarán 2 contactos."));
+             QStringLiteral("¿Importar en «personas.dat» los contactos de %1?\n\n"
+                            "Se importarán 2 contactos.")
+                 .arg(nombrado));
     QCOMPARE(m_preguntas.first().detalles, QString());
     if (respuesta) {
         QCOMPARE(Archivo(), Linea("Abad", "Luis", {}, {}, "luis@ejemplo.es") + Linea("Bravo") +
