@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "persona.h"
@@ -50,7 +51,7 @@ protected:
     // Right-click on the background, outside every control, or the menu key where the focused
     // control has no menu of its own: import and export.
     void contextMenuEvent(QContextMenuEvent* evento) override;
-    // Only local .vcf files, dropped anywhere the controls leave the drop to the window.
+    // Only local vCard files (.vcf, .vcard), dropped anywhere the controls leave to the window.
     void dragEnterEvent(QDragEnterEvent* evento) override;
     void dragMoveEvent(QDragMoveEvent* evento) override;
     void dropEvent(QDropEvent* evento) override;
