@@ -8,8 +8,7 @@ set -euo pipefail
 package_tools=(dpkg-dev file lintian reuse appstream appstream-compose desktop-file-utils
                man-db xvfb xauth x11-utils xdotool)
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libbenchmark-dev fonts-dejavu-core
-          clang-format clang-tidy scdoc hicolor-icon-theme strace python3
-          qt6-translations-l10n)
+          clang-format clang-tidy scdoc hicolor-icon-theme strace python3)
 for argument in "$@"; do
     if [ "$argument" = --package ]; then
         packages+=("${package_tools[@]}")
@@ -17,6 +16,8 @@ for argument in "$@"; do
         packages+=("$argument")
     fi
 done
+# Qt's own texts in Spanish (the file dialogs, the text boxes' menu), which the window loads.
+packages+=(qt6-translations-l10n)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
