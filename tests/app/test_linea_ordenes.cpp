@@ -61,7 +61,7 @@ void PruebaLineaOrdenes::lineaDeOrdenes_data() {
     // The first line of standard output when the status is 0, of standard error otherwise.
     QTest::addColumn<QString>("primeraLinea");
 
-    const QString ayuda = QStringLiteral("Uso: tulmira [OPCIÓN]");
+    const QString ayuda = QStringLiteral("Uso: tulmira [OPCIÓN…] [ARCHIVO.vcf…]");
     const QString version = QStringLiteral("tulmira " TULMIRA_VERSION);
     QTest::newRow("--help") << QStringList{"--help"} << 0 << ayuda;
     QTest::newRow("-h") << QStringList{"-h"} << 0 << ayuda;
@@ -85,15 +85,43 @@ void PruebaLineaOrdenes::lineaDeOrdenes_data() {
     QTest::newRow("valor que falta")
         << QStringList{"-style"} << 2
         << QStringLiteral("tulmira: falta el valor de la opción «-style».");
-    QTest::newRow("argumento") << QStringList{"personas.dat"} << 2
-                               << QStringLiteral("tulmira: argumento no admitido: «personas.dat».");
+    QTest::newRow("argumento tras una exportación")
+        << QStringList{"--exportar-vdir", "d", "personas.dat"} << 2
+        << QStringLiteral("tulmira: argumento no admitido: «personas.dat».");
     QTest::newRow("dos argumentos")
-        << QStringList{"a", "b"} << 2
+        << QStringList{"--importar-vdir", "d", "a", "b"} << 2
         << QStringLiteral("tulmira: argumentos no admitidos: «a», «b».");
-    QTest::newRow("opción tras --") << QStringList{"--", "--help"} << 2
+    QTest::newRow("opción tras --") << QStringList{"--exportar-vcard", "-", "--", "--help"} << 2
                                     << QStringLiteral("tulmira: argumento no admitido: «--help».");
     QTest::newRow("argumento vacío")
         << QStringList{""} << 2 << QStringLiteral("tulmira: argumento no admitido: «».");
+    QTest::newRow("versión de vCard que no existe")
+        << QStringList{"--exportar-vcard", "-", "--version-vcard", "2.1"} << 2
+        << QStringLiteral("tulmira: la versión de vCard «2.1» no vale: use 3.0 o 4.0.");
+    QTest::newRow("versión de vCard vacía")
+        << QStringList{"--exportar-vdir", "d", "--version-vcard="} << 2
+        << QStringLiteral("tulmira: la versión de vCard «» no vale: use 3.0 o 4.0.");
+    QTest::newRow("versión de vCard sin exportar")
+        << QStringList{"--importar-vcard", "a.vcf", "--version-vcard", "4.0"} << 2
+        << QStringLiteral(
+               "tulmira: la opción «--version-vcard» solo vale con «--exportar-vcard» o "
+               "«--exportar-vdir».");
+    QTest::newRow("versión de vCard dos veces")
+        << QStringList{"--exportar-vcard", "-", "--version-vcard", "4.0", "--version-vcard", "4.0"}
+        << 2 << QStringLiteral("tulmira: la opción «--version-vcard» va una sola vez.");
+    QTest::newRow("exportar e importar")
+        << QStringList{"--importar-vdir", "d", "--exportar-vcard", "-"} << 2
+        << QStringLiteral(
+               "tulmira: las opciones «--exportar-vcard» y «--importar-vdir» no pueden ir juntas.");
+    QTest::newRow("exportar a dos archivos")
+        << QStringList{"--exportar-vcard", "a", "--exportar-vcard", "b"} << 2
+        << QStringLiteral("tulmira: la opción «--exportar-vcard» va una sola vez.");
+    QTest::newRow("nombre de archivo vacío")
+        << QStringList{"--importar-vcard", ""} << 2
+        << QStringLiteral("tulmira: falta el valor de la opción «--importar-vcard».");
+    QTest::newRow("sin archivo que importar")
+        << QStringList{"--importar-vcard"} << 2
+        << QStringLiteral("tulmira: falta el valor de la opción «--importar-vcard».");
 }
 
 void PruebaLineaOrdenes::lineaDeOrdenes() {
@@ -111,7 +139,8 @@ void PruebaLineaOrdenes::lineaDeOrdenes() {
     } else {
         QCOMPARE(PrimeraLinea(resultado.error), primeraLinea);
         // The usage follows the error.
-        QCOMPARE(resultado.error.section(u'\n', 1, 1), QStringLiteral("Uso: tulmira [OPCIÓN]"));
+        QCOMPARE(resultado.error.section(u'\n', 1, 1),
+                 QStringLiteral("Uso: tulmira [OPCIÓN…] [ARCHIVO.vcf…]"));
         QCOMPARE(resultado.salida, QString());
     }
     QVERIFY(resultado.salida.isEmpty() || resultado.salida.endsWith(u'\n'));
