@@ -15,9 +15,8 @@ namespace tulmira {
 
 Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre,
                  std::chrono::milliseconds espera) {
-    const std::filesystem::path directorio =
-        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
-    m_directorio = Descriptor(::open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_directorio =
+        Descriptor(::open(DirectorioDe(archivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_directorio.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }

@@ -49,10 +49,12 @@ int EscribirTodo(int fd, const char* datos, std::size_t n) {
     return 0;
 }
 
+std::filesystem::path DirectorioDe(const std::filesystem::path& archivo) {
+    return archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
+}
+
 int SincronizarDirectorioDe(const std::filesystem::path& archivo) {
-    const std::filesystem::path directorio =
-        archivo.has_parent_path() ? archivo.parent_path() : std::filesystem::path(".");
-    Descriptor dir(::open(directorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::open(DirectorioDe(archivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valido()) {
         return errno;
     }

@@ -36,6 +36,9 @@ private:
 // Writes the whole buffer, retrying short writes; returns 0 or the errno of the failure.
 int EscribirTodo(int fd, const char* datos, std::size_t n);
 
+// The directory that holds `archivo`: "." for a bare name.
+std::filesystem::path DirectorioDe(const std::filesystem::path& archivo);
+
 // fsync of the directory holding `archivo`, so that a rename or a new name there is durable;
 // returns 0 or errno.
 int SincronizarDirectorioDe(const std::filesystem::path& archivo);

@@ -31,10 +31,6 @@ std::string Sufijo() {
     return sufijo;
 }
 
-fs::path Directorio(const fs::path& archivo) {
-    return archivo.has_parent_path() ? archivo.parent_path() : fs::path(".");
-}
-
 // Only a file, or a link, is ever replaced: never a directory, FIFO, device or socket.
 void ComprobarReemplazable(const fs::path& destino, const std::string& nombre) {
     struct stat actual {};
@@ -72,9 +68,9 @@ Descriptor CrearOculto(const fs::path& destino, const std::string& nombre, mode_
     temporal.clear();
     // Named in full: "." would not tell the user which directory it is.
     std::error_code sinRuta;
-    const fs::path directorio = fs::absolute(Directorio(destino), sinRuta);
+    const fs::path directorio = fs::absolute(DirectorioDe(destino), sinRuta);
     throw ErrorAlmacen::ConCausa(TipoError::DirectorioNoEscribible,
-                                 (sinRuta ? Directorio(destino) : directorio).string(), error);
+                                 (sinRuta ? DirectorioDe(destino) : directorio).string(), error);
 }
 
 }  // namespace
