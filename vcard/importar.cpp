@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "fd_stream.h"
+#include "line_format.h"
 #include "ordenar.h"
 #include "reader.h"
 #include "record_file.h"
@@ -43,6 +44,7 @@ std::vector<Persona> LeerExistentes(const std::filesystem::path& datos) {
 
 std::u32string Clave(const Persona& p) {
     std::u32string clave;
+    clave.reserve(kLongitudLinea);
     ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
     return clave;
 }
@@ -50,7 +52,7 @@ std::u32string Clave(const Persona& p) {
 }  // namespace
 
 Importacion::Importacion(std::filesystem::path datos)
-    : m_datos(std::move(datos)), m_plan(LeerExistentes(m_datos)) {}
+    : m_datos(std::move(datos)), m_existentes(LeerExistentes(m_datos)), m_plan(m_existentes) {}
 
 void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
     const std::string nombre = archivo.string();
@@ -65,7 +67,11 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     LectorVcard lector(entrada, nombre);
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
         TarjetaImportada tarjeta = Mapear(*leida, nombre);
-        Anotar(TextosTarjeta(tarjeta, m_plan.Agregar(tarjeta)));
+        const Decision decision = m_plan.Agregar(tarjeta);
+        // Nothing to say about a card that goes in as it is.
+        if (decision.destino != Destino::Entra || !tarjeta.avisos.empty()) {
+            Anotar(TextosTarjeta(tarjeta, decision));
+        }
         Guardar(std::move(tarjeta));
     }
 }
@@ -146,7 +152,8 @@ std::size_t Importacion::Escribir() {
     std::optional<PlanImportacion> hecho;
     const std::size_t agregados =
         AgregarYOrdenar(m_datos, [&](const std::vector<Persona>& existentes) {
-            PlanImportacion plan = Planear(existentes);
+            // Usually the file is as it was read, and so is the plan.
+            PlanImportacion plan = existentes == m_existentes ? m_plan : Planear(existentes);
             std::vector<Persona> nuevas = plan.Cabe() ? plan.Nuevas() : std::vector<Persona>{};
             // Only the last run's plan is the one written.
             hecho = std::move(plan);

@@ -64,6 +64,7 @@ private:
     const PlanImportacion& Vigente() const { return m_final ? *m_final : m_plan; }
 
     std::filesystem::path m_datos;
+    std::vector<Persona> m_existentes;  // as first read, at most kCapacidad
     PlanImportacion m_plan;
     // Only while the import may fit, so at most the file's records and kCapacidad new ones.
     std::vector<Candidata> m_candidatas;
