@@ -19,32 +19,23 @@ namespace {
 // Octets per physical line, not counting its CR LF; a continuation's leading space counts.
 constexpr std::size_t kOctetosPorLinea = 75;
 
-std::size_t LargoSecuencia(char inicio) {
-    const auto b = static_cast<unsigned char>(inicio);
-    if (b < 0xC0) {
-        return 1;
-    }
-    if (b < 0xE0) {
-        return 2;
-    }
-    return b < 0xF0 ? 3 : 4;
+bool EsContinuacion(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
 }
 
 // Appends one content line, folded so that no UTF-8 sequence is split, and its CR LF.
 void AnadirLinea(std::string& salida, std::string_view linea) {
-    std::size_t usados = 0;
-    std::size_t i = 0;
-    while (i < linea.size()) {
-        const std::size_t largo = LargoSecuencia(linea[i]);
-        if (usados + largo > kOctetosPorLinea) {
-            salida += "\r\n ";
-            usados = 1;
+    std::size_t cabe = kOctetosPorLinea;
+    while (linea.size() > cabe) {
+        std::size_t corte = cabe;
+        while (EsContinuacion(linea[corte])) {
+            --corte;
         }
-        salida.append(linea.substr(i, largo));
-        usados += largo;
-        i += largo;
+        salida.append(linea.substr(0, corte)).append("\r\n ");
+        linea.remove_prefix(corte);
+        cabe = kOctetosPorLinea - 1;
     }
-    salida += "\r\n";
+    salida.append(linea).append("\r\n");
 }
 
 // A text value's escapes. The specials are ASCII, so escaping UTF-8 bytes is exact.
