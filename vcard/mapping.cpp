@@ -3,10 +3,11 @@
 
 #include "mapping.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cp1252.h"
-#include "utf8.h"
+#include "display.h"
 
 namespace tulmira {
 
@@ -59,33 +60,9 @@ char32_t Singular(char32_t c) {
     }
 }
 
-// NFC as far as Windows-1252 is concerned: a sequence it leaves that the code page lacks would
-// be refused either way, since no character of the code page carries two marks.
-std::u32string Componer(std::u32string_view texto) {
-    std::u32string compuesto;
-    compuesto.reserve(texto.size());
-    for (const char32_t original : texto) {
-        const char32_t c = Singular(original);
-        if (!compuesto.empty() && c >= 0x300 && c <= 0x327) {
-            bool hecho = false;
-            for (const Composicion& k : kComposiciones) {
-                if (k.base == compuesto.back() && k.marca == c) {
-                    compuesto.back() = k.compuesto;
-                    hecho = true;
-                    break;
-                }
-            }
-            if (hecho) {
-                continue;
-            }
-        }
-        compuesto += c;
-    }
-    return compuesto;
-}
-
-std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
-    std::u32string unido;
+// Appends the values, trimmed, empty ones left out, with the separator between them.
+void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
+          std::u32string_view separador) {
     for (const auto& valor : valores) {
         const std::u32string_view recortado = Recortar(valor);
         if (recortado.empty()) {
@@ -96,14 +73,12 @@ std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_v
         }
         unido += recortado;
     }
-    return unido;
 }
 
-bool Invisible(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E ||
-           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
-           c == 0xFFFE || c == 0xFFFF || (c >= 0xE0000 && c <= 0xE007F);
+std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
+    std::u32string unido;
+    Unir(unido, valores, separador);
+    return unido;
 }
 
 // What reports call the card by: something the user will recognise, never a control.
@@ -113,10 +88,9 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
         nombre = Recortar(*tarjeta.fn);
     }
     if (nombre.empty()) {
-        std::vector<std::u32string> partes = tarjeta.nombres;
-        partes.insert(partes.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
-        partes.insert(partes.end(), tarjeta.apellidos.begin(), tarjeta.apellidos.end());
-        nombre = Unir(partes, U" ");
+        for (const auto* partes : {&tarjeta.nombres, &tarjeta.adicionales, &tarjeta.apellidos}) {
+            Unir(nombre, *partes, U" ");
+        }
     }
     if (nombre.empty() && tarjeta.email) {
         nombre = Recortar(*tarjeta.email);
@@ -124,49 +98,56 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
     if (nombre.empty() && tarjeta.telefono) {
         nombre = Recortar(*tarjeta.telefono);
     }
-    std::u32string visible;
-    for (const char32_t c : nombre) {
-        if (visible.size() == kLargoNombre) {
-            visible += U'…';
-            break;
-        }
-        if (c == U'\t' || c == U'\n' || c == U'\r') {
-            visible += U' ';
-        } else {
-            visible += Invisible(c) ? U'\uFFFD' : c;
-        }
-    }
-    return Utf8(visible);
+    return TextoMostrable(nombre, kLargoNombre);
 }
 
-// Composes, turns line breaks into spaces and drops double quotes, noting both, and trims.
-std::u32string Limpiar(std::u32string_view valor, std::size_t campo, std::vector<Aviso>& avisos) {
-    const std::u32string compuesto = Componer(valor);
-    std::u32string limpio;
-    limpio.reserve(compuesto.size());
-    bool saltos = false;
-    bool comillas = false;
-    for (std::size_t i = 0; i < compuesto.size(); ++i) {
-        const char32_t c = compuesto[i];
+struct Limpio {
+    std::u32string texto;
+    bool saltos = false;    // had line breaks, now spaces
+    bool comillas = false;  // had double quotes, now dropped
+};
+
+// Composes as NFC does, turns line breaks into spaces, drops double quotes and trims. The
+// composition covers what Windows-1252 holds: a sequence it leaves that the code page lacks
+// would be refused either way, since no character of the code page carries two marks.
+Limpio Limpiar(std::u32string_view valor) {
+    Limpio limpio;
+    // Never longer than the value: written in place, then cut to size.
+    std::u32string& texto = limpio.texto;
+    texto.resize(valor.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        const char32_t c = Singular(valor[i]);
         if (c == U'\r' || c == U'\n') {
-            saltos = true;
-            limpio += U' ';
-            if (c == U'\r' && i + 1 < compuesto.size() && compuesto[i + 1] == U'\n') {
+            limpio.saltos = true;
+            texto[n++] = U' ';
+            if (c == U'\r' && i + 1 < valor.size() && valor[i + 1] == U'\n') {
                 ++i;
             }
-        } else if (c == U'"') {
-            comillas = true;
-        } else {
-            limpio += c;
+            continue;
         }
+        if (c == U'"') {
+            limpio.comillas = true;
+            continue;
+        }
+        if (n > 0 && c >= 0x300 && c <= 0x327) {
+            const char32_t base = texto[n - 1];
+            const auto* composicion =
+                std::find_if(kComposiciones.begin(), kComposiciones.end(),
+                             [&](const Composicion& k) { return k.base == base && k.marca == c; });
+            if (composicion != kComposiciones.end()) {
+                texto[n - 1] = composicion->compuesto;
+                continue;
+            }
+        }
+        texto[n++] = c;
     }
-    if (saltos) {
-        avisos.push_back({TipoAviso::SaltosDeLinea, campo});
+    texto.resize(n);
+    const std::u32string_view recortado = Recortar(texto);
+    if (recortado.size() != texto.size()) {
+        texto = std::u32string(recortado);
     }
-    if (comillas) {
-        avisos.push_back({TipoAviso::ComillasQuitadas, campo});
-    }
-    return std::u32string(Recortar(limpio));
+    return limpio;
 }
 
 }  // namespace
@@ -189,23 +170,24 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
         return importada;
     }
 
-    std::vector<std::u32string> nombres = tarjeta.nombres;
-    nombres.insert(nombres.end(), tarjeta.adicionales.begin(), tarjeta.adicionales.end());
-    std::array<std::u32string, kNumeroCampos> valores = {
-        Unir(tarjeta.apellidos, U" "),  Unir(nombres, U" "),         Unir(tarjeta.calle, U", "),
-        tarjeta.telefono.value_or(U""), tarjeta.email.value_or(U""),
+    std::u32string nombres = Unir(tarjeta.nombres, U" ");
+    Unir(nombres, tarjeta.adicionales, U" ");
+    std::array<Limpio, kNumeroCampos> valores = {
+        Limpiar(Unir(tarjeta.apellidos, U" ")), Limpiar(nombres),
+        Limpiar(Unir(tarjeta.calle, U", ")),    Limpiar(tarjeta.telefono.value_or(U"")),
+        Limpiar(tarjeta.email.value_or(U"")),
     };
-    if (valores[0].empty() && tarjeta.fn) {
-        const std::u32string_view fn = Recortar(*tarjeta.fn);
-        if (fn != valores[1]) {
-            valores[0] = fn;
+    if (valores[0].texto.empty() && tarjeta.fn) {
+        Limpio fn = Limpiar(*tarjeta.fn);
+        if (fn.texto != valores[1].texto) {
+            valores[0] = std::move(fn);
         }
     }
 
     Persona persona;
     for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
-        const std::u32string valor = Limpiar(valores[campo], campo, importada.avisos);
-        for (const char32_t c : valor) {
+        const Limpio& valor = valores[campo];
+        for (const char32_t c : valor.texto) {
             if (!CaracterAdmitido(c)) {
                 Rechazo rechazo;
                 rechazo.motivo = MotivoRechazo::Caracter;
@@ -216,10 +198,16 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
                 return importada;
             }
         }
-        if (valor.size() > kAnchos[campo]) {
+        if (valor.saltos) {
+            importada.avisos.push_back({TipoAviso::SaltosDeLinea, campo});
+        }
+        if (valor.comillas) {
+            importada.avisos.push_back({TipoAviso::ComillasQuitadas, campo});
+        }
+        if (valor.texto.size() > kAnchos[campo]) {
             importada.avisos.push_back({TipoAviso::Recortado, campo});
         }
-        AsignarCampo(persona, campo, valor);
+        AsignarCampo(persona, campo, valor.texto);
     }
     importada.persona = persona;
     return importada;

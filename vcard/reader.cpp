@@ -3,9 +3,11 @@
 
 #include "reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <istream>
+#include <utility>
 
 #include "cp1252.h"
 #include "store_error.h"
@@ -37,7 +39,9 @@ std::string Mayusculas(std::string_view texto) {
 }
 
 bool IgualesSinMayusculas(std::string_view a, std::string_view b) {
-    return Mayusculas(a) == Mayusculas(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Mayuscula(x) == Mayuscula(y);
+           });
 }
 
 std::string_view SinBlancos(std::string_view texto) {
@@ -53,15 +57,9 @@ bool EsAlfanumerico(int c) {
 }
 
 bool EsNombre(std::string_view nombre) {
-    if (nombre.empty()) {
-        return false;
-    }
-    for (const char c : nombre) {
-        if (!EsAlfanumerico(c) && c != '-' && c != '_') {
-            return false;
-        }
-    }
-    return true;
+    return !nombre.empty() && std::ranges::all_of(nombre, [](char c) {
+        return EsAlfanumerico(c) || c == '-' || c == '_';
+    });
 }
 
 bool EsBase64(int c) {
@@ -158,6 +156,7 @@ Estructurado Componentes(std::u32string_view texto, std::size_t maximo) {
     Estructurado valor;
     valor.componentes.resize(1);
     std::u32string actual;
+    actual.reserve(texto.size());
     std::size_t componente = 0;
     const auto cerrarValor = [&] {
         if (!actual.empty() && componente < maximo) {
@@ -201,15 +200,32 @@ Estructurado Componentes(std::u32string_view texto, std::size_t maximo) {
 }
 
 std::u32string TextoCp1252(std::string_view bytes) {
-    std::u32string texto;
-    texto.reserve(bytes.size());
-    for (const char b : bytes) {
-        texto += DecodificarCp1252(static_cast<unsigned char>(b));
+    std::u32string texto(bytes.size(), U'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        texto[i] = DecodificarCp1252(static_cast<unsigned char>(bytes[i]));
     }
     return texto;
 }
 
 enum class Juego { Utf8, Cp1252, Otro };
+
+// The properties the reader tells apart; every other one is skipped.
+enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Adr, Tel, Email, Prodid };
+
+Propiedad Clasificar(std::string_view nombre) {
+    constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
+        {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
+        {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
+        {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},
+        {"PRODID", Propiedad::Prodid},
+    };
+    for (const auto& [texto, propiedad] : kPropiedades) {
+        if (IgualesSinMayusculas(nombre, texto)) {
+            return propiedad;
+        }
+    }
+    return Propiedad::Otra;
+}
 
 // ISO-8859-1 is read as Windows-1252, as web browsers do: they agree on every printable
 // character, and 0x80-0x9F as C1 controls is almost never what a writer meant.
@@ -231,7 +247,7 @@ Juego JuegoDe(std::string_view nombre) {
 }  // namespace
 
 struct LectorVcard::Cabecera {
-    std::string nombre;  // upper case, without its group
+    Propiedad propiedad = Propiedad::Otra;  // by its name, without its group
     bool quotedPrintable = false;
     bool base64 = false;
     bool tieneJuego = false;
@@ -242,11 +258,25 @@ struct LectorVcard::Cabecera {
 LectorVcard::LectorVcard(std::istream& entrada, std::string archivo)
     : m_entrada(entrada), m_buffer(entrada.rdbuf()), m_archivo(std::move(archivo)) {}
 
+bool LectorVcard::Llenar() {
+    m_pos = 0;
+    const std::streamsize leidos =
+        m_buffer->sgetn(m_bloque.data(), static_cast<std::streamsize>(m_bloque.size()));
+    m_fin = static_cast<std::size_t>(std::max<std::streamsize>(0, leidos));
+    if (m_fin == 0 && m_entrada.bad()) {
+        throw ErrorAlmacen::Sistema(m_archivo, EIO);
+    }
+    return m_fin > 0;
+}
+
 int LectorVcard::Fisico() {
-    const int c = m_buffer->sbumpc();
+    if (m_pos == m_fin && !Llenar()) {
+        return kFin;
+    }
+    const char c = m_bloque[m_pos++];
     if (c == '\r') {
         if (Mirar() == '\n') {
-            m_buffer->sbumpc();
+            ++m_pos;
         }
         ++m_linea;
         return kFinLinea;
@@ -255,21 +285,14 @@ int LectorVcard::Fisico() {
         ++m_linea;
         return kFinLinea;
     }
-    if (c == std::char_traits<char>::eof()) {
-        if (m_entrada.bad()) {
-            throw ErrorAlmacen::Sistema(m_archivo, EIO);
-        }
-        return kFin;
-    }
-    return c;
+    return static_cast<unsigned char>(c);
 }
 
 int LectorVcard::Mirar() {
-    const int c = m_buffer->sgetc();
-    if (c == std::char_traits<char>::eof() && m_entrada.bad()) {
-        throw ErrorAlmacen::Sistema(m_archivo, EIO);
+    if (m_pos == m_fin && !Llenar()) {
+        return kFin;
     }
-    return c;
+    return static_cast<unsigned char>(m_bloque[m_pos]);
 }
 
 // After a line end: whether the next line continues this one. 3.0 and 4.0 drop the one white
@@ -280,7 +303,7 @@ bool LectorVcard::Pliegue() {
         return false;
     }
     if (!m_version21) {
-        m_buffer->sbumpc();
+        ++m_pos;
     }
     return true;
 }
@@ -297,12 +320,28 @@ int LectorVcard::Logico() {
 // Reads a line up to the ':' that ends its header and parses the header; the value is left for
 // LeerValor. A broken line is read to its end, its defect in m_defectoLinea.
 LectorVcard::Linea LectorVcard::LeerCabecera(Cabecera& cabecera, bool dentro) {
-    std::string texto;
+    std::string& texto = m_cabecera;
+    texto.clear();
     bool leido = false;
     bool comillas = false;
     bool soloBase64 = true;
     bool larga = false;
     for (;;) {
+        std::size_t fin = m_pos;
+        while (fin < m_fin && m_bloque[fin] != ':' && m_bloque[fin] != '"' &&
+               m_bloque[fin] != '\r' && m_bloque[fin] != '\n') {
+            soloBase64 = soloBase64 && EsBase64(m_bloque[fin]);
+            ++fin;
+        }
+        if (fin > m_pos) {
+            const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
+            const std::size_t cabida = kLimiteVcard - std::min(kLimiteVcard, texto.size());
+            texto.append(tramo.substr(0, cabida));
+            larga = larga || tramo.size() > cabida;
+            leido = true;
+            m_pos = fin;
+            continue;
+        }
         const int c = Logico();
         if (c == kFin || c == kFinLinea) {
             if (!leido) {
@@ -354,7 +393,7 @@ LectorVcard::Linea LectorVcard::LeerCabecera(Cabecera& cabecera, bool dentro) {
         }
         nombre.remove_prefix(punto + 1);
     }
-    cabecera.nombre = Mayusculas(nombre);
+    cabecera.propiedad = Clasificar(nombre);
 
     while (finNombre != std::string_view::npos && !resto.empty()) {
         resto.remove_prefix(resto.find(';') + 1);
@@ -402,7 +441,7 @@ LectorVcard::Linea LectorVcard::LeerCabecera(Cabecera& cabecera, bool dentro) {
                 }
             } else if (nombreParametro == "PREF" && !valor.empty() && valor.size() <= 3 &&
                        valor.find_first_not_of("0123456789") == std::string::npos) {
-                const unsigned rango = static_cast<unsigned>(std::stoul(valor));
+                const auto rango = static_cast<unsigned>(std::stoul(valor));
                 if (rango >= 1 && rango <= 100 && rango < cabecera.rango) {
                     cabecera.rango = rango;
                 }
@@ -418,6 +457,21 @@ bool LectorVcard::LeerValor(bool quotedPrintable, std::string* valor, std::size_
     bool cabe = true;
     bool igual = false;
     for (;;) {
+        std::size_t fin = m_pos;
+        while (fin < m_fin && m_bloque[fin] != '\r' && m_bloque[fin] != '\n') {
+            ++fin;
+        }
+        if (fin > m_pos) {
+            const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
+            igual = tramo.back() == '=';
+            if (valor != nullptr) {
+                const std::size_t cabida = limite - std::min(limite, valor->size());
+                valor->append(tramo.substr(0, cabida));
+                cabe = cabe && tramo.size() <= cabida;
+            }
+            m_pos = fin;
+            continue;
+        }
         const int c = Fisico();
         if (c == kFinLinea) {
             if (quotedPrintable && igual) {
@@ -457,7 +511,7 @@ bool LectorVcard::BuscarInicio() {
         if (tipo != Linea::Propiedad) {
             continue;
         }
-        if (cabecera.nombre != "BEGIN") {
+        if (cabecera.propiedad != Propiedad::Begin) {
             LeerValor(cabecera.quotedPrintable, nullptr, 0);
             continue;
         }
@@ -519,17 +573,17 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             m_trasBase64 = false;
             continue;
         }
-        const std::string& nombre = cabecera.nombre;
+        const Propiedad propiedad = cabecera.propiedad;
         const bool quotedPrintable = cabecera.quotedPrintable;
 
-        if (nombre == "BEGIN" || nombre == "END") {
+        if (propiedad == Propiedad::Begin || propiedad == Propiedad::End) {
             std::string valor;
             m_trasBase64 = false;
             if (!LeerValor(quotedPrintable, &valor, kLimiteControl) ||
                 !IgualesSinMayusculas(SinBlancos(valor), "VCARD")) {
                 continue;
             }
-            if (nombre == "END") {
+            if (propiedad == Propiedad::End) {
                 if (anidadas == 0) {
                     terminar();
                     return tarjeta;
@@ -551,7 +605,7 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             LeerValor(quotedPrintable, nullptr, 0);
             continue;
         }
-        if (nombre == "AGENT") {
+        if (propiedad == Propiedad::Agent) {
             // 2.1 puts the agent's card on the lines after an empty AGENT value.
             std::string valor;
             if (LeerValor(quotedPrintable, &valor, kLimiteControl)) {
@@ -563,13 +617,11 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             }
             continue;
         }
-        const bool guardada = nombre == "N" || nombre == "FN" || nombre == "ADR" ||
-                              nombre == "TEL" || nombre == "EMAIL" || nombre == "PRODID";
-        if (anidadas > 0 || (nombre != "VERSION" && !guardada)) {
+        if (anidadas > 0 || propiedad == Propiedad::Otra) {
             LeerValor(quotedPrintable, nullptr, 0);
             continue;
         }
-        if (nombre == "VERSION") {
+        if (propiedad == Propiedad::Version) {
             std::string valor;
             const bool cabe = LeerValor(quotedPrintable, &valor, kLimiteControl);
             if (!versionVista) {
@@ -583,12 +635,12 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             }
             continue;
         }
-        std::string bytes;
-        if (!LeerValor(quotedPrintable, &bytes, kLimiteVcard)) {
+        m_valor.clear();
+        if (!LeerValor(quotedPrintable, &m_valor, kLimiteVcard)) {
             defecto(DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, cabecera, bytes, linea);
+        Guardar(tarjeta, cabecera, m_valor, linea);
     }
 }
 
@@ -600,7 +652,11 @@ void LectorVcard::Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const
             tarjeta.lineaDefecto = linea;
         }
     };
-    const std::string datos = cabecera.quotedPrintable ? DecodificarQuotedPrintable(bytes) : bytes;
+    std::string decodificado;
+    if (cabecera.quotedPrintable) {
+        decodificado = DecodificarQuotedPrintable(bytes);
+    }
+    const std::string_view datos = cabecera.quotedPrintable ? decodificado : bytes;
     const Juego juego = cabecera.tieneJuego ? JuegoDe(cabecera.juego) : Juego::Utf8;
     if (juego == Juego::Otro) {
         if (tarjeta.defecto == DefectoTarjeta::Ninguno) {
@@ -609,29 +665,27 @@ void LectorVcard::Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const
         defecto(DefectoTarjeta::JuegoDeCaracteres);
         return;
     }
-    std::u32string texto;
-    if (juego == Juego::Cp1252) {
-        texto = TextoCp1252(datos);
-    } else if (auto utf8 = DecodificarUtf8(datos)) {
-        texto = std::move(*utf8);
-    } else if (m_version21 && !cabecera.tieneJuego) {
+    std::optional<std::u32string> utf8;
+    if (juego == Juego::Utf8) {
+        utf8 = DecodificarUtf8(datos);
         // 2.1 declares no default; what is not UTF-8 there is taken as Windows-1252.
-        texto = TextoCp1252(datos);
-    } else {
-        defecto(DefectoTarjeta::Utf8NoValido);
-        return;
+        if (!utf8 && (!m_version21 || cabecera.tieneJuego)) {
+            defecto(DefectoTarjeta::Utf8NoValido);
+            return;
+        }
     }
+    const std::u32string texto = utf8 ? std::move(*utf8) : TextoCp1252(datos);
 
-    const std::string& nombre = cabecera.nombre;
-    if (nombre == "PRODID") {
+    const Propiedad propiedad = cabecera.propiedad;
+    if (propiedad == Propiedad::Prodid) {
         if (tarjeta.prodid.empty()) {
             tarjeta.prodid = Texto(texto);
         }
-    } else if (nombre == "FN") {
+    } else if (propiedad == Propiedad::Fn) {
         if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
             tarjeta.fn = Texto(texto);
         }
-    } else if (nombre == "N") {
+    } else if (propiedad == Propiedad::N) {
         if (!tarjeta.tieneN) {
             Estructurado n = Componentes(texto, 3);
             n.componentes.resize(3);
@@ -640,7 +694,7 @@ void LectorVcard::Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const
             tarjeta.nombres = std::move(n.componentes[1]);
             tarjeta.adicionales = std::move(n.componentes[2]);
         }
-    } else if (nombre == "ADR") {
+    } else if (propiedad == Propiedad::Adr) {
         Estructurado adr = Componentes(texto, 3);
         if (adr.conTexto && cabecera.rango < m_rangoDireccion) {
             adr.componentes.resize(3);
@@ -649,7 +703,7 @@ void LectorVcard::Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const
         }
     } else {
         std::u32string valor = Texto(texto);
-        const bool telefono = nombre == "TEL";
+        const bool telefono = propiedad == Propiedad::Tel;
         unsigned& rango = telefono ? m_rangoTelefono : m_rangoEmail;
         if (!EnBlanco(valor) && cabecera.rango < rango) {
             (telefono ? tarjeta.telefono : tarjeta.email) = std::move(valor);

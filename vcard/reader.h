@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -16,7 +17,7 @@ namespace tulmira {
 // The most bytes the reader holds for a header (name and parameters) or for a value it keeps;
 // past it the card is malformed. Values it skips (photos, unknown properties) are never held, so
 // they may be of any size.
-inline constexpr std::size_t kLimiteVcard = 64 * 1024;
+inline constexpr std::size_t kLimiteVcard = std::size_t{64} * 1024;
 
 // Why a card cannot be read. Only the first one found in a card is kept.
 enum class DefectoTarjeta {
@@ -59,6 +60,7 @@ struct TarjetaLeida {
 // case; a property group is ignored. Binary values and unknown properties are skipped as they
 // stream by; base64 lines a 2.1 writer left unindented are skipped with them. An AGENT card
 // nested in a card is ignored. A broken card is returned with its defect and reading goes on.
+// The reader takes the input in blocks, so it may have read past the last card it returned.
 // Read errors must come from the stream's buffer as ErrorAlmacen, as they do from LecturaFd, or
 // leave the stream bad, which throws ErrorAlmacen (EntradaSalida) naming `archivo`.
 class LectorVcard {
@@ -72,6 +74,7 @@ private:
     struct Cabecera;
     enum class Linea { Propiedad, Vacia, Rota, Fin };
 
+    bool Llenar();
     int Fisico();
     int Mirar();
     bool Pliegue();
@@ -85,6 +88,10 @@ private:
 
     std::istream& m_entrada;
     std::streambuf* m_buffer;
+    // Read ahead a block at a time, so that runs of plain bytes are taken at once.
+    std::array<char, 8192> m_bloque{};
+    std::size_t m_pos = 0;
+    std::size_t m_fin = 0;
     std::string m_archivo;
     long m_linea = 1;
     long m_lineaInicio = 0;
@@ -93,6 +100,8 @@ private:
     bool m_version21 = false;
     bool m_trasBase64 = false;
     DefectoTarjeta m_defectoLinea = DefectoTarjeta::Ninguno;
+    std::string m_cabecera;  // the line being read, kept to spare an allocation per line
+    std::string m_valor;
 
     // Preference ranks of the kept TEL, EMAIL and ADR of the current card.
     unsigned m_rangoTelefono = 0;

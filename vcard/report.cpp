@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "display.h"
 #include "ordenar.h"
 #include "utf8.h"
 
@@ -39,18 +40,8 @@ std::string Codigo(char32_t c) {
     return codigo;
 }
 
-bool Visible(char32_t c) {
-    return !(c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x300 && c <= 0x36F) ||
-             c == 0x61C || c == 0x1680 || c == 0x180E || (c >= 0x1AB0 && c <= 0x1AFF) ||
-             (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x2000 && c <= 0x200F) ||
-             (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) ||
-             (c >= 0x20D0 && c <= 0x20FF) || c == 0x3000 || (c >= 0xFE00 && c <= 0xFE0F) ||
-             (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
-             c == 0xFFFE || c == 0xFFFF || (c >= 0xE0000 && c <= 0xE0FFF));
-}
-
 std::string Caracter(char32_t c) {
-    if (!Visible(c)) {
+    if (EsInvisible(c)) {
         return "el carácter invisible " + Codigo(c);
     }
     std::string texto = "«";
@@ -119,7 +110,7 @@ std::string TextoAviso(const tulmira::Aviso& aviso) {
 std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t numero) {
     std::string texto = palabra + (" " + Numero(numero));
     if (!origen.empty()) {
-        texto += " de «" + origen + "»";
+        texto += " de «" + TextoMostrable(origen) + "»";
     }
     return texto;
 }

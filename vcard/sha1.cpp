@@ -9,8 +9,49 @@ namespace tulmira {
 
 namespace {
 
+// A round's function of b, c and d, and its constant, by stage (rounds 0-19, 20-39, ...).
+template <int Etapa>
+std::uint32_t Funcion(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    if constexpr (Etapa == 0) {
+        return (b & c) | (~b & d);
+    } else if constexpr (Etapa == 2) {
+        return (b & c) | (b & d) | (c & d);
+    } else {
+        return b ^ c ^ d;
+    }
+}
+
+constexpr std::array<std::uint32_t, 4> kConstantes = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC,
+                                                      0xCA62C1D6};
+
+// One round, written so that the next one takes the variables in rotated roles instead of
+// moving them: the classic way to keep all five in registers.
+template <int Etapa>
+void Ronda(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+           std::uint32_t w) {
+    e += std::rotl(a, 5) + Funcion<Etapa>(b, c, d) + kConstantes[Etapa] + w;
+    b = std::rotl(b, 30);
+}
+
+template <int Etapa>
+void Etapa20(std::array<std::uint32_t, 5>& v, const std::uint32_t* w) {
+    std::uint32_t a = v[0];
+    std::uint32_t b = v[1];
+    std::uint32_t c = v[2];
+    std::uint32_t d = v[3];
+    std::uint32_t e = v[4];
+    for (std::size_t t = 0; t < 20; t += 5) {
+        Ronda<Etapa>(a, b, c, d, e, w[t]);
+        Ronda<Etapa>(e, a, b, c, d, w[t + 1]);
+        Ronda<Etapa>(d, e, a, b, c, w[t + 2]);
+        Ronda<Etapa>(c, d, e, a, b, w[t + 3]);
+        Ronda<Etapa>(b, c, d, e, a, w[t + 4]);
+    }
+    v = {a, b, c, d, e};
+}
+
 void Bloque(std::array<std::uint32_t, 5>& h, const unsigned char* bloque) {
-    std::array<std::uint32_t, 80> w{};
+    std::array<std::uint32_t, 80> w;  // every word is set below
     for (std::size_t t = 0; t < 16; ++t) {
         w[t] = (std::uint32_t{bloque[4 * t]} << 24) | (std::uint32_t{bloque[4 * t + 1]} << 16) |
                (std::uint32_t{bloque[4 * t + 2]} << 8) | std::uint32_t{bloque[4 * t + 3]};
@@ -18,39 +59,14 @@ void Bloque(std::array<std::uint32_t, 5>& h, const unsigned char* bloque) {
     for (std::size_t t = 16; t < 80; ++t) {
         w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     }
-    std::uint32_t a = h[0];
-    std::uint32_t b = h[1];
-    std::uint32_t c = h[2];
-    std::uint32_t d = h[3];
-    std::uint32_t e = h[4];
-    for (std::size_t t = 0; t < 80; ++t) {
-        std::uint32_t f = 0;
-        std::uint32_t k = 0;
-        if (t < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (t < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (t < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        const std::uint32_t temp = std::rotl(a, 5) + f + e + k + w[t];
-        e = d;
-        d = c;
-        c = std::rotl(b, 30);
-        b = a;
-        a = temp;
+    std::array<std::uint32_t, 5> v = h;
+    Etapa20<0>(v, w.data());
+    Etapa20<1>(v, w.data() + 20);
+    Etapa20<2>(v, w.data() + 40);
+    Etapa20<3>(v, w.data() + 60);
+    for (std::size_t i = 0; i < 5; ++i) {
+        h[i] += v[i];
     }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
 }
 
 }  // namespace

@@ -3,27 +3,38 @@
 
 #include "utf8.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tulmira {
 
-void AnadirUtf8(std::string& salida, char32_t caracter) {
+std::size_t CodificarUtf8(char32_t caracter, char* destino) {
     const auto c = static_cast<std::uint32_t>(caracter);
     if (c < 0x80) {
-        salida += static_cast<char>(c);
-    } else if (c < 0x800) {
-        salida += static_cast<char>(0xC0 | (c >> 6));
-        salida += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        salida += static_cast<char>(0xE0 | (c >> 12));
-        salida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        salida += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        salida += static_cast<char>(0xF0 | (c >> 18));
-        salida += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        salida += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        salida += static_cast<char>(0x80 | (c & 0x3F));
+        destino[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        destino[0] = static_cast<char>(0xC0 | (c >> 6));
+        destino[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        destino[0] = static_cast<char>(0xE0 | (c >> 12));
+        destino[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        destino[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    destino[0] = static_cast<char>(0xF0 | (c >> 18));
+    destino[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    destino[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    destino[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void AnadirUtf8(std::string& salida, char32_t caracter) {
+    std::array<char, 4> bytes{};
+    salida.append(bytes.data(), CodificarUtf8(caracter, bytes.data()));
 }
 
 std::string Utf8(std::u32string_view texto) {
@@ -36,13 +47,14 @@ std::string Utf8(std::u32string_view texto) {
 }
 
 std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
-    std::u32string texto;
-    texto.reserve(bytes.size());
+    // Never more code points than bytes: written in place, then cut to size.
+    std::u32string texto(bytes.size(), U'\0');
+    std::size_t n = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
-            texto += b;
+            texto[n++] = b;
             ++i;
             continue;
         }
@@ -77,9 +89,10 @@ std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
         if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             return std::nullopt;
         }
-        texto += static_cast<char32_t>(c);
+        texto[n++] = static_cast<char32_t>(c);
         i += largo;
     }
+    texto.resize(n);
     return texto;
 }
 

@@ -9,7 +9,9 @@
 
 namespace tulmira {
 
-// Appends the UTF-8 form of a code point; the caller passes only Unicode scalar values.
+// The UTF-8 form of a code point into `destino` (room for 4); returns the octets written. The
+// caller passes only Unicode scalar values.
+std::size_t CodificarUtf8(char32_t caracter, char* destino);
 void AnadirUtf8(std::string& salida, char32_t caracter);
 std::string Utf8(std::u32string_view texto);
 

@@ -3,9 +3,11 @@
 
 #include "writer.h"
 
+#include <array>
 #include <cerrno>
 #include <istream>
 #include <ostream>
+#include <type_traits>
 
 #include "line_format.h"
 #include "prodid.h"
@@ -19,54 +21,66 @@ namespace {
 // Octets per physical line, not counting its CR LF; a continuation's leading space counts.
 constexpr std::size_t kOctetosPorLinea = 75;
 
-bool EsContinuacion(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
-}
-
 // Appends one content line, folded so that no UTF-8 sequence is split, and its CR LF.
 void AnadirLinea(std::string& salida, std::string_view linea) {
-    std::size_t cabe = kOctetosPorLinea;
-    while (linea.size() > cabe) {
-        std::size_t corte = cabe;
-        while (EsContinuacion(linea[corte])) {
+    std::size_t capacidad = kOctetosPorLinea;
+    while (linea.size() > capacidad) {
+        // Back to the start of the character the cut would split; only a caller's text that is
+        // not UTF-8 could leave none, and then it is cut where it falls.
+        std::size_t corte = capacidad;
+        while (corte > 0 && (static_cast<unsigned char>(linea[corte]) & 0xC0U) == 0x80) {
             --corte;
+        }
+        if (corte == 0) {
+            corte = capacidad;
         }
         salida.append(linea.substr(0, corte)).append("\r\n ");
         linea.remove_prefix(corte);
-        cabe = kOctetosPorLinea - 1;
+        capacidad = kOctetosPorLinea - 1;
     }
     salida.append(linea).append("\r\n");
 }
 
-// A text value's escapes. The specials are ASCII, so escaping UTF-8 bytes is exact.
-std::string Escapar(std::string_view texto) {
-    std::string escapado;
-    escapado.reserve(texto.size());
-    for (const char c : texto) {
+// A text value's escapes, from UTF-8 or from code points, gathered in a small block so that the
+// string grows a block at a time.
+template <typename Texto>
+void AnadirEscapado(std::string& salida, Texto texto) {
+    std::array<char, 128> bloque{};
+    std::size_t n = 0;
+    for (const auto c : texto) {
+        if (n > bloque.size() - 4) {
+            salida.append(bloque.data(), n);
+            n = 0;
+        }
         switch (c) {
             case '\\':
-                escapado += "\\\\";
-                break;
             case ',':
-                escapado += "\\,";
-                break;
             case ';':
-                escapado += "\\;";
+                bloque[n++] = '\\';
+                bloque[n++] = static_cast<char>(c);
                 break;
             case '\n':
-                escapado += "\\n";
+                bloque[n++] = '\\';
+                bloque[n++] = 'n';
                 break;
             case '\r':  // no escape exists, and written as is it would end the line
                 break;
             default:
-                escapado += c;
+                if constexpr (std::is_same_v<decltype(c), const char32_t>) {
+                    n += CodificarUtf8(c, bloque.data() + n);
+                } else {
+                    bloque[n++] = c;
+                }
         }
     }
-    return escapado;
+    salida.append(bloque.data(), n);
 }
 
 std::string Valor(std::u32string_view texto) {
-    return Escapar(Utf8(Recortar(texto)));
+    std::string valor;
+    valor.reserve(texto.size());
+    AnadirEscapado(valor, Recortar(texto));
+    return valor;
 }
 
 }  // namespace
@@ -79,29 +93,40 @@ std::string TarjetaVcard(const Persona& p, std::string_view uid, const OpcionesV
     const bool v4 = opciones.version == VersionVcard::V40;
     const std::string apellido = Valor(p.Apellido.Texto());
     const std::string nombre = Valor(p.Nombre.Texto());
-    const std::string direccion = Valor(p.Direccion.Texto());
-    const std::string telefono = Valor(p.Telefono.Texto());
-    const std::string email = Valor(p.Email.Texto());
 
     std::string tarjeta;
-    AnadirLinea(tarjeta, "BEGIN:VCARD");
-    AnadirLinea(tarjeta, v4 ? "VERSION:4.0" : "VERSION:3.0");
-    AnadirLinea(tarjeta, "PRODID:" + Escapar(Prodid(opciones.versionPrograma)));
-    AnadirLinea(tarjeta, std::string(v4 ? "UID:urn:uuid:" : "UID:").append(uid));
+    tarjeta.reserve(512);
+    std::string linea;
+    const auto siguiente = [&](std::string_view inicio) {
+        if (!linea.empty()) {
+            AnadirLinea(tarjeta, linea);
+        }
+        linea.assign(inicio);
+    };
+    const auto campo = [&](std::string_view inicio, std::u32string_view texto,
+                           std::string_view fin) {
+        if (!Recortar(texto).empty()) {
+            siguiente(inicio);
+            AnadirEscapado(linea, Recortar(texto));
+            linea.append(fin);
+        }
+    };
+    siguiente("BEGIN:VCARD");
+    siguiente(v4 ? "VERSION:4.0" : "VERSION:3.0");
+    siguiente("PRODID:");
+    AnadirEscapado(linea, std::string_view(Prodid(opciones.versionPrograma)));
+    siguiente(v4 ? "UID:urn:uuid:" : "UID:");
+    linea.append(uid);
     // 3.0 requires N and FN; 4.0 requires FN. Both may be empty, so an empty record is valid.
-    AnadirLinea(tarjeta, "N:" + apellido + ";" + nombre + ";;;");
-    AnadirLinea(tarjeta,
-                "FN:" + nombre + (nombre.empty() || apellido.empty() ? "" : " ") + apellido);
-    if (!direccion.empty()) {
-        AnadirLinea(tarjeta, "ADR:;;" + direccion + ";;;;");
-    }
-    if (!telefono.empty()) {
-        AnadirLinea(tarjeta, "TEL:" + telefono);
-    }
-    if (!email.empty()) {
-        AnadirLinea(tarjeta, "EMAIL:" + email);
-    }
-    AnadirLinea(tarjeta, "END:VCARD");
+    siguiente("N:");
+    linea.append(apellido).append(";").append(nombre).append(";;;");
+    siguiente("FN:");
+    linea.append(nombre).append(nombre.empty() || apellido.empty() ? "" : " ").append(apellido);
+    campo("ADR:;;", p.Direccion.Texto(), ";;;;");
+    campo("TEL:", p.Telefono.Texto(), "");
+    campo("EMAIL:", p.Email.Texto(), "");
+    siguiente("END:VCARD");
+    AnadirLinea(tarjeta, linea);
     return tarjeta;
 }
 

@@ -289,10 +289,10 @@ def count_calls(context, operation, layout):
 
 
 def strace_prefix(*injections):
-    calls = sorted({spec.split(":")[0] for spec in injections})
+    calls = sorted({injection.split(":")[0] for injection in injections})
     prefix = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + ",".join(calls)]
-    for spec in injections:
-        prefix += ["-e", "inject=" + spec]
+    for injection in injections:
+        prefix += ["-e", "inject=" + injection]
     return prefix
 
 
@@ -305,7 +305,7 @@ def injected_run(context, operation, layout, new, new_temp, injections, label):
         shutil.rmtree(path, ignore_errors=True)
         return None
     found = problems(path, layout, operation, run, new, new_temp)
-    if run.killed and not any("SIGKILL" in spec for spec in injections):
+    if run.killed and not any("SIGKILL" in injection for injection in injections):
         found.append(f"the driver ended {run.describe()}")
     elif run.returncode not in (0, 1) and not run.killed:
         found.append(f"the driver ended {run.describe()}")
@@ -329,12 +329,12 @@ def sweep(context):
                 # One past the last call: the injection never fires and the run must succeed.
                 for errno_name in ERRORS[name]:
                     for k in own + [n + 1]:
-                        spec = f"{name}:error={errno_name}:when={offset + k}"
-                        jobs.append((operation, layout, new, new_temp, [spec],
+                        injection = f"{name}:error={errno_name}:when={offset + k}"
+                        jobs.append((operation, layout, new, new_temp, [injection],
                                      f"{name} {errno_name} N={k}"))
                 for k in own:
-                    spec = f"{name}:signal=SIGKILL:when={offset + k}"
-                    jobs.append((operation, layout, new, new_temp, [spec],
+                    injection = f"{name}:signal=SIGKILL:when={offset + k}"
+                    jobs.append((operation, layout, new, new_temp, [injection],
                                  f"{name} SIGKILL N={k}"))
     print("\n".join(lines))
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:

@@ -247,6 +247,7 @@ private slots:
     void capacidad();
     void textosTarjeta_data();
     void textosTarjeta();
+    void textosDeOrigen();
     void textoResumen_data();
     void textoResumen();
 
@@ -746,6 +747,8 @@ void TestVcard::mapeo_data() {
         << QByteArray("N:;Ana;;;\r\nFN:Ana Ruiz\r\n") << "Ana Ruiz|Ana|||";
     QTest::newRow("no family name, FN only repeats the given names")
         << QByteArray("N:;Ana,María;;;\r\nFN: Ana María\r\n") << "|Ana María|||";
+    QTest::newRow("FN repeats the given names in another normal form")
+        << QByteArray("N:;Jose\xCC\x81;;;\r\nFN:Jos\xC3\xA9\r\n") << "|José|||";
     QTest::newRow("street values joined with a comma; other components ignored")
         << QByteArray("ADR:Apdo. 7;Portal B;Mayor 3,2º;Madrid;;28001;España\r\n")
         << "||Mayor 3, 2º||";
@@ -1011,7 +1014,9 @@ void TestVcard::textosTarjeta() {
         }
     }
     QCOMPARE(dichos, textos);
+}
 
+void TestVcard::textosDeOrigen() {
     // A repeat across sources names the earlier source.
     const auto a = Importar(Cadena(Tarjeta("3.0", "N:Cano;Eva;;;\r\n")), "a.vcf");
     const auto b = Importar(Cadena(Tarjeta("3.0", "N:Cano;Eva;;;\r\n")), "b.vcf");
@@ -1021,6 +1026,13 @@ void TestVcard::textosTarjeta() {
         TextosTarjeta(b[0], dos.Agregar(b[0])),
         std::vector<std::string>{
             "Tarjeta 1 de «b.vcf» (Eva Cano): se omite: es igual que la tarjeta 1 de «a.vcf»."});
+
+    // A file name is bytes: one from a hostile directory must not reach the terminal as it is.
+    const auto c = Importar(Cadena(Tarjeta("3.0", "roto\r\n")), "a\x1B[2J\xFF\xC3.vcf");
+    QCOMPARE(
+        TextosTarjeta(c[0], dos.Agregar(c[0])),
+        std::vector<std::string>{"Tarjeta 1 de «a\uFFFD[2J\uFFFD\uFFFD.vcf»: se rechaza: está mal "
+                                 "formada: la línea 3 no es una propiedad (le falta «:»)."});
 }
 
 void TestVcard::textoResumen_data() {
