@@ -208,17 +208,33 @@ void PruebaLineaOrdenes::lineaDeOrdenes() {
 
 void PruebaLineaOrdenes::salidaQueFalla_data() {
     QTest::addColumn<bool>("limiteDeTamano");
-    QTest::newRow("disco lleno") << false;
+    // How an export to standard output names the failure.
+    QTest::addColumn<QString>("motivo");
+    // An export to a file: on a full standard output only its summary is lost; under the limit
+    // the file cannot be written either, and nothing is left of it.
+    QTest::addColumn<QString>("errorCopia");
+    const QString noSePudo =
+        QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n");
+    QTest::newRow("disco lleno") << false << QStringLiteral("no queda espacio en el disco")
+                                 << noSePudo;
     // Without SIGXFSZ ignored, the limit kills the program instead.
-    QTest::newRow("límite de tamaño de archivo") << true;
+    QTest::newRow("límite de tamaño de archivo")
+        << true << QStringLiteral("el archivo es demasiado grande")
+        << QStringLiteral(
+               "tulmira: Error de entrada/salida en el archivo «copia.vcf»: el archivo es "
+               "demasiado grande.\n");
 }
 
 void PruebaLineaOrdenes::salidaQueFalla() {
     QFETCH(bool, limiteDeTamano);
+    QFETCH(QString, motivo);
+    QFETCH(QString, errorCopia);
 
     QTemporaryDir directorio;
     QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Linea("Uno", "Ana")));
     QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
     if (limiteDeTamano) {
         proceso.setStandardOutputFile(directorio.filePath(QStringLiteral("salida")));
         proceso.setChildProcessModifier([] {
@@ -230,13 +246,23 @@ void PruebaLineaOrdenes::salidaQueFalla() {
     } else {
         proceso.setStandardOutputFile(QStringLiteral("/dev/full"));
     }
-    for (const char* opcion : {"--version", "--help"}) {
-        const Resultado resultado = Ejecutar({QString::fromLatin1(opcion)}, proceso);
+    const QString noSePudo =
+        QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n");
+    const QList<std::pair<QStringList, QString>> casos = {
+        {{"--version"}, noSePudo},
+        {{"--help"}, noSePudo},
+        {{"--exportar-vcard", "-"},
+         QStringLiteral("tulmira: Error de entrada/salida en el archivo «salida estándar»: %1.\n")
+             .arg(motivo)},
+        {{"--exportar-vcard", "copia.vcf"}, errorCopia},
+    };
+    for (const auto& [argumentos, error] : casos) {
+        const Resultado resultado = Ejecutar(argumentos, proceso);
         QCOMPARE(resultado.estado, QProcess::NormalExit);
         QCOMPARE(resultado.codigo, 1);
-        QCOMPARE(resultado.error,
-                 QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n"));
+        QCOMPARE(resultado.error, error);
     }
+    QCOMPARE(QFile::exists(directorio.filePath(QStringLiteral("copia.vcf"))), !limiteDeTamano);
 }
 
 void PruebaLineaOrdenes::importar_data() {
