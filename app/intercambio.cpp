@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -160,6 +161,8 @@ int Intercambiar(const Orden& orden) {
         }
     } catch (const ErrorAlmacen& error) {
         AvisarError(error);
+    } catch (const std::bad_alloc&) {
+        Avisar("tulmira: no queda memoria. No se cambió nada.");
     }
     return kSalidaError;
 }
