@@ -162,7 +162,7 @@ int Intercambiar(const Orden& orden) {
     } catch (const ErrorAlmacen& error) {
         AvisarError(error);
     } catch (const std::bad_alloc&) {
-        Avisar("tulmira: no queda memoria. No se cambió nada.");
+        Avisar("tulmira: no queda memoria.");
     }
     return kSalidaError;
 }
