@@ -15,5 +15,5 @@ for i in $(seq 1000 1100); do
         "Calle Mayor, $i" "600 000 $i" "persona$i@example.org"
 done >"$work/personas.dat"
 cd "$work"
-hyperfine --shell=none --warmup 20 --runs 300 \
+hyperfine --shell=none --warmup 50 --runs 1000 \
     "$build/bench/qcore_vacio" "$build/app/tulmira --exportar-vcard -"
