@@ -44,7 +44,7 @@ struct Rechazo {
 
 // One card on its way into the file: the record it gives, or why it cannot give one.
 struct TarjetaImportada {
-    std::string origen;      // the file the card came from, UTF-8, for reports; may be empty
+    std::string origen;      // the file the card came from, for reports (any bytes); may be empty
     std::size_t numero = 0;  // 1-based in its source
     std::string nombre;  // a display name for reports: UTF-8, no controls, at most 40 characters
     std::optional<Persona> persona;

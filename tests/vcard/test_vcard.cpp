@@ -13,6 +13,7 @@
 #include "import_plan.h"
 #include "line_format.h"
 #include "mapping.h"
+#include "oracle.h"
 #include "prodid.h"
 #include "reader.h"
 #include "report.h"
@@ -253,6 +254,8 @@ private slots:
 
     void idaYVuelta_data();
     void idaYVuelta();
+    void oraculo_data();
+    void oraculo();
 };
 
 void TestVcard::sha1_data() {
@@ -1157,6 +1160,42 @@ void TestVcard::idaYVuelta() {
     std::ostringstream exportada;
     ExportarVcard(conEspacios, "personas.dat", exportada, "-", opciones);
     QCOMPARE(Resumenes(Importar(exportada.str())), QStringList{"Ruiz|Ana|Sol||"});
+}
+
+void TestVcard::oraculo_data() {
+    QTest::addColumn<QByteArray>("entrada");
+    QTest::addColumn<int>("aceptadas");
+    for (const auto& archivo : fs::directory_iterator(fs::path(TULMIRA_TEST_DATA) / "vcard")) {
+        const QString nombre = QString::fromStdString(archivo.path().filename().string());
+        QTest::newRow(qPrintable(nombre)) << Fixture(nombre) << -1;
+    }
+    // Found by fuzzing a writer that could fold inside a character: 2.1 bytes read as
+    // Windows-1252 make an N of three-octet characters that must fold whole.
+    QTest::newRow("fold among three-octet characters")
+        << QByteArray("BEGIN:VCARD\rVERSION:2.1\rN:M\xF1uoz")
+               .append(QByteArray(20, '\x9B'))
+               .append(";PREF=\xFF\nEND:VCARD")
+        << 1;
+    QTest::newRow("escapes at every fold point")
+        << Tarjeta("3.0", "N:" + QByteArray("a\\,").repeated(12) + ";" +
+                              QByteArray("\\;\\\\").repeated(10) +
+                              ";;;\r\nEMAIL:" + QByteArray("\\,").repeated(25) + "\r\n")
+        << 1;
+    QTest::newRow("controls and undefined bytes")
+        << Tarjeta("2.1", "N:\x01\x7F\x81\x8D\x8F\x90\x9D;\t\x1B\r\n") << 1;
+}
+
+void TestVcard::oraculo() {
+    QFETCH(QByteArray, entrada);
+    QFETCH(int, aceptadas);
+    const std::string fallo = ComprobarIdaYVuelta(Cadena(entrada));
+    QVERIFY2(fallo.empty(), fallo.c_str());
+    if (aceptadas >= 0) {
+        const auto tarjetas = Importar(Cadena(entrada));
+        QCOMPARE(std::count_if(tarjetas.begin(), tarjetas.end(),
+                               [](const auto& t) { return t.persona.has_value(); }),
+                 aceptadas);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVcard)
