@@ -17,17 +17,58 @@ namespace tulmira {
 
 namespace {
 
-const QString kUso = QStringLiteral("Uso: tulmira [OPCIÓN]\n");
+const QString kUso = QStringLiteral("Uso: tulmira [OPCIÓN…] [ARCHIVO.vcf…]\n");
 
-// The program's own options, in the order the help lists them.
+const QString kExportarVcard = QStringLiteral("exportar-vcard");
+const QString kExportarVdir = QStringLiteral("exportar-vdir");
+const QString kImportarVcard = QStringLiteral("importar-vcard");
+const QString kImportarVdir = QStringLiteral("importar-vdir");
+const QString kVersionVcard = QStringLiteral("version-vcard");
+
+// The program's own options, in the order the help lists them. A line break in a description
+// continues it in the same column.
 QList<QCommandLineOption> OpcionesPropias() {
     return {
         QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                            QStringLiteral("Muestra esta ayuda y termina.")),
         QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
                            QStringLiteral("Muestra la versión y termina.")),
+        QCommandLineOption(kExportarVcard,
+                           QStringLiteral("Escribe los contactos en ARCHIVO como vCard\n"
+                                          "(«-»: en la salida estándar) y termina."),
+                           QStringLiteral("ARCHIVO")),
+        QCommandLineOption(kVersionVcard,
+                           QStringLiteral("La versión de vCard que se exporta: 3.0 (la\n"
+                                          "predeterminada) o 4.0."),
+                           QStringLiteral("VERSIÓN")),
+        QCommandLineOption(kExportarVdir,
+                           QStringLiteral("Escribe cada contacto en DIRECTORIO/UID.vcf, borra\n"
+                                          "los que escribió para contactos que ya no están\n"
+                                          "y termina."),
+                           QStringLiteral("DIRECTORIO")),
+        QCommandLineOption(kImportarVcard,
+                           QStringLiteral("Añade los contactos de los archivos vCard\n"
+                                          "(«-»: de la entrada estándar) y termina."),
+                           QStringLiteral("ARCHIVO…")),
+        QCommandLineOption(kImportarVdir,
+                           QStringLiteral("Añade los contactos de los archivos .vcf de\n"
+                                          "DIRECTORIO y termina."),
+                           QStringLiteral("DIRECTORIO")),
     };
 }
+
+struct OpcionAccion {
+    const QString& nombre;
+    Accion accion;
+};
+
+// The options that run without a window; at most one of them at a time.
+const std::array<OpcionAccion, 4> kAcciones = {{
+    {kExportarVcard, Accion::ExportarVcard},
+    {kExportarVdir, Accion::ExportarVdir},
+    {kImportarVcard, Accion::ImportarVcard},
+    {kImportarVdir, Accion::ImportarVdir},
+}};
 
 struct OpcionQt {
     const char* nombre;
@@ -161,12 +202,14 @@ QString TextoAyuda() {
                                "Libreta de contactos. Sin opciones, abre la ventana, que guarda "
                                "los contactos\nen el archivo personas.dat del directorio "
                                "actual.\n\nOpciones:\n");
+    const QString sangria = QStringLiteral("\n") + QString(ancho + 4, u' ');
     for (qsizetype i = 0; i < opciones.size(); ++i) {
         texto += QStringLiteral("  ") + columnas[i].leftJustified(ancho + 2) +
-                 opciones[i].description() + u'\n';
+                 QString(opciones[i].description()).replace(u'\n', sangria) + u'\n';
     }
     texto += QStringLiteral(
-        "\nTambién acepta las opciones de Qt, como -style ESTILO o -platform PLATAFORMA.\n");
+        "\nCon archivos como argumentos, abre la ventana y propone importar sus contactos.\n"
+        "También acepta las opciones de Qt, como -style ESTILO o -platform PLATAFORMA.\n");
     return texto;
 }
 
@@ -182,7 +225,12 @@ QString TextoVersion() {
 }
 
 Orden Salir(int codigo, const QString& salida, const QString& error = {}) {
-    return {Accion::Terminar, codigo, salida, error};
+    Orden orden;
+    orden.accion = Accion::Terminar;
+    orden.codigo = codigo;
+    orden.salida = salida;
+    orden.error = error;
+    return orden;
 }
 
 Orden UsoIncorrecto(const QString& error) {
@@ -216,18 +264,83 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
     if (!analizador.parse(argumentos)) {
         return UsoIncorrecto(ErrorDeAnalisis(analizador, argumentos));
     }
-    const QStringList sobrantes = analizador.positionalArguments();
-    if (!sobrantes.isEmpty()) {
-        return UsoIncorrecto(Enumerar(QStringLiteral("argumento no admitido"),
-                                      QStringLiteral("argumentos no admitidos"), sobrantes));
-    }
     if (analizador.isSet(QStringLiteral("help"))) {
         return Salir(kSalidaBien, TextoAyuda());
     }
     if (analizador.isSet(QStringLiteral("version"))) {
         return Salir(kSalidaBien, TextoVersion());
     }
-    return {};
+
+    Orden orden;
+    QStringList pedidas;
+    QString nombre;
+    for (const OpcionAccion& opcion : kAcciones) {
+        if (analizador.isSet(opcion.nombre)) {
+            pedidas.append(Citar(Nombrar(opcion.nombre)));
+            orden.accion = opcion.accion;
+            nombre = opcion.nombre;
+        }
+    }
+    if (pedidas.size() > 1) {
+        return UsoIncorrecto(QStringLiteral("las opciones %1 no pueden ir juntas.")
+                                 .arg(pedidas.join(QStringLiteral(" y "))));
+    }
+    const QStringList posicionales = analizador.positionalArguments();
+    QStringList vacios;
+    for (const QString& posicional : posicionales) {
+        if (posicional.isEmpty()) {
+            vacios.append(posicional);
+        }
+    }
+    const auto noAdmitidos = [](const QStringList& argumentos) {
+        return UsoIncorrecto(Enumerar(QStringLiteral("argumento no admitido"),
+                                      QStringLiteral("argumentos no admitidos"), argumentos));
+    };
+    if (!vacios.isEmpty()) {
+        return noAdmitidos(vacios);
+    }
+
+    const bool exporta =
+        orden.accion == Accion::ExportarVcard || orden.accion == Accion::ExportarVdir;
+    if (analizador.isSet(kVersionVcard)) {
+        if (!exporta) {
+            return UsoIncorrecto(
+                QStringLiteral("la opción «--version-vcard» solo vale con «--exportar-vcard» o "
+                               "«--exportar-vdir»."));
+        }
+        const QStringList versiones = analizador.values(kVersionVcard);
+        if (versiones.size() > 1) {
+            return UsoIncorrecto(QStringLiteral("la opción «--version-vcard» va una sola vez."));
+        }
+        if (versiones.front() == QStringLiteral("4.0")) {
+            orden.version = VersionVcard::V40;
+        } else if (versiones.front() != QStringLiteral("3.0")) {
+            return UsoIncorrecto(QStringLiteral("la versión de vCard %1 no vale: use 3.0 o 4.0.")
+                                     .arg(Citar(versiones.front())));
+        }
+    }
+
+    if (orden.accion == Accion::AbrirVentana) {
+        orden.archivos = posicionales;
+        return orden;
+    }
+    orden.archivos = analizador.values(nombre);
+    if (orden.archivos.contains(QString())) {
+        return UsoIncorrecto(
+            QStringLiteral("falta el valor de la opción %1.").arg(Citar(Nombrar(nombre))));
+    }
+    if (orden.accion == Accion::ImportarVcard) {
+        orden.archivos += posicionales;
+        return orden;
+    }
+    if (orden.archivos.size() > 1) {
+        return UsoIncorrecto(
+            QStringLiteral("la opción %1 va una sola vez.").arg(Citar(Nombrar(nombre))));
+    }
+    if (!posicionales.isEmpty()) {
+        return noAdmitidos(posicionales);
+    }
+    return orden;
 }
 
 int Responder(const Orden& orden) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "writer.h"
+
 namespace tulmira {
 
 inline constexpr int kSalidaBien = 0;
@@ -13,9 +15,16 @@ inline constexpr int kSalidaErrorEscritura = 1;
 inline constexpr int kSalidaUsoIncorrecto = 2;
 
 enum class Accion {
+    // With `archivos`, it then proposes importing them.
     AbrirVentana,
     // Print the texts and end with the status, without a window.
     Terminar,
+    // These run without a window and end; `archivos` holds the one file or directory, or for
+    // ImportarVcard the files ("-" is the standard stream).
+    ExportarVcard,
+    ExportarVdir,
+    ImportarVcard,
+    ImportarVdir,
 };
 
 // What the command line asks for.
@@ -24,6 +33,8 @@ struct Orden {
     int codigo = kSalidaBien;
     QString salida;
     QString error;
+    QStringList archivos;
+    VersionVcard version = VersionVcard::V30;
 };
 
 QStringList Argumentos(int argc, char* argv[]);

@@ -3,11 +3,9 @@
 
 #include <csignal>
 
-#include <QApplication>
-
-#include "frm_personas.h"
-#include "icono.h"
+#include "intercambio.h"
 #include "linea_ordenes.h"
+#include "ventana.h"
 
 int main(int argc, char* argv[]) {
     // Past a file-size limit a write then fails with EFBIG, which is reported, instead of the
@@ -15,18 +13,16 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(tulmira::Argumentos(argc, argv));
-    if (orden.accion == tulmira::Accion::Terminar) {
-        return tulmira::Responder(orden);
+    switch (orden.accion) {
+        case tulmira::Accion::Terminar:
+            return tulmira::Responder(orden);
+        case tulmira::Accion::AbrirVentana:
+            return tulmira::AbrirVentana(argc, argv, orden.archivos);
+        case tulmira::Accion::ExportarVcard:
+        case tulmira::Accion::ExportarVdir:
+        case tulmira::Accion::ImportarVcard:
+        case tulmira::Accion::ImportarVdir:
+            break;
     }
-
-    QApplication aplicacion(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tulmira"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tulmira"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tulmira.Tulmira"));
-    QApplication::setWindowIcon(tulmira::IconoTulmira());
-
-    tulmira::frmPersonas ventana;
-    ventana.Form_Load();
-    ventana.show();
-    return QApplication::exec();
+    return tulmira::Intercambiar(orden);
 }

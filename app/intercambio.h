@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "linea_ordenes.h"
+
+namespace tulmira {
+
+inline constexpr int kSalidaError = 1;
+inline constexpr int kSalidaEnParte = 3;
+
+// Runs an export or an import on personas.dat in the working directory, with no window and no
+// QCoreApplication: the summary goes to standard output, the problems to standard error. Returns
+// the exit status: for an export 0, or 1 on an error; for an import 0 when every card went in, 1
+// when nothing was written, 3 when some cards were refused or skipped and the rest went in.
+int Intercambiar(const Orden& orden);
+
+}  // namespace tulmira

@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ventana.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tulmira {
+
+namespace {
+
+// Beside the program as the build tree and the install tree both lay it out: TULMIRA_MODULO is
+// relative to the program's directory.
+std::filesystem::path RutaModulo() {
+    std::error_code error;
+    const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", error);
+    return ((error ? std::filesystem::path() : programa.parent_path()) / TULMIRA_MODULO)
+        .lexically_normal();
+}
+
+}  // namespace
+
+int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
+    const std::filesystem::path modulo = RutaModulo();
+    // Never closed: the window's code runs until the program ends.
+    void* biblioteca = ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entrada = biblioteca != nullptr ? ::dlsym(biblioteca, kEntradaVentana) : nullptr;
+    if (entrada == nullptr) {
+        const std::string texto = "tulmira: no se pudo cargar la ventana, que está en «" +
+                                  modulo.string() + "»; reinstale Tulmira.\n";
+        std::fputs(texto.c_str(), stderr);
+        return 1;
+    }
+    return reinterpret_cast<EntradaVentana>(entrada)(argc, argv, archivos);
+}
+
+}  // namespace tulmira

@@ -1,0 +1,135 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The export of 101 contacts to a vCard file and their import into an empty directory, each
+// beside a baseline that reads its input and writes the same number of bytes through the same
+// atomic replace (fsync, rename, fsync of the directory), so the ratio shows what the vCard work
+// costs. Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "exportar.h"
+#include "importar.h"
+#include "line_format.h"
+#include "ordenar.h"
+#include "replace_file.h"
+
+namespace fs = std::filesystem;
+using namespace tulmira;
+
+namespace {
+
+// Contacts with every field used, accents included, in descending order: the import sorts them.
+std::string Registros() {
+    std::string bytes;
+    for (int k = kCapacidad - 1; k >= 0; --k) {
+        Persona p;
+        std::u32string numero;
+        for (const char c : std::to_string(1000 + k)) {
+            numero += static_cast<char32_t>(c);
+        }
+        p.Apellido.Asignar(U"Muñoz Ibáñez " + numero);
+        p.Nombre.Asignar(U"José María");
+        p.Direccion.Asignar(U"Calle Mayor, " + numero);
+        p.Telefono.Asignar(U"+34 600 00" + numero);
+        p.Email.Asignar(U"jose" + numero + U"@example.org");
+        bytes += CodificarLinea(p);
+    }
+    return bytes;
+}
+
+void Escribir(const fs::path& archivo, const std::string& bytes) {
+    std::ofstream(archivo, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Leer(const fs::path& archivo) {
+    std::ifstream entrada(archivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+// The baseline's write: `n` bytes of `bytes` in place of `destino`, as every write here goes.
+void Reemplazar(const fs::path& destino, const std::string& bytes, std::size_t n) {
+    ArchivoNuevo nuevo(destino, destino.string(), nullptr);
+    nuevo.Flujo().write(bytes.data(), static_cast<std::streamsize>(std::min(n, bytes.size())));
+    for (std::size_t hechos = bytes.size(); hechos < n; hechos += bytes.size()) {
+        nuevo.Flujo().write(bytes.data(),
+                            static_cast<std::streamsize>(std::min(bytes.size(), n - hechos)));
+    }
+    nuevo.Confirmar();
+}
+
+class Directorio {
+public:
+    Directorio() : m_anterior(fs::current_path()) {
+        const char* base = std::getenv("TULMIRA_BENCH_DIR");
+        std::string plantilla = (fs::path(base ? base : ".") / "tulmira-bench-XXXXXX").string();
+        m_ruta = ::mkdtemp(plantilla.data());
+        fs::current_path(m_ruta);
+        Escribir(kArchivoDatos, Registros());
+        ExportarArchivo(kArchivoDatos, "contactos.vcf");
+    }
+    ~Directorio() {
+        fs::current_path(m_anterior);
+        fs::remove_all(m_ruta);
+    }
+
+private:
+    fs::path m_anterior;
+    fs::path m_ruta;
+};
+
+void BM_ExportarVcard(benchmark::State& estado) {
+    Directorio directorio;
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(ExportarArchivo(kArchivoDatos, "salida.vcf"));
+    }
+}
+
+void BM_ExportarBase(benchmark::State& estado) {
+    Directorio directorio;
+    const std::size_t bytes = fs::file_size("contactos.vcf");
+    for (auto _ : estado) {
+        Reemplazar("salida.vcf", Leer(kArchivoDatos), bytes);
+    }
+}
+
+// Into an empty directory: read, map and plan the 101 cards, then add them sorted.
+void BM_ImportarVcard(benchmark::State& estado) {
+    Directorio directorio;
+    fs::create_directory("vacio");
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        fs::remove("vacio/personas.dat");
+        estado.ResumeTiming();
+        Importacion importacion("vacio/personas.dat");
+        importacion.LeerArchivo("contactos.vcf");
+        benchmark::DoNotOptimize(importacion.Escribir());
+    }
+}
+
+void BM_ImportarBase(benchmark::State& estado) {
+    Directorio directorio;
+    fs::create_directory("vacio");
+    const std::size_t bytes = fs::file_size(kArchivoDatos);
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        fs::remove("vacio/personas.dat");
+        estado.ResumeTiming();
+        Reemplazar("vacio/personas.dat", Leer("contactos.vcf"), bytes);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportarVcard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportarBase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportarVcard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportarBase)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

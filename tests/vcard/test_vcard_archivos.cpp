@@ -1,0 +1,329 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "exportar.h"
+#include "importar.h"
+#include "line_format.h"
+#include "store_error.h"
+#include "vdir.h"
+
+namespace fs = std::filesystem;
+using namespace tulmira;
+
+namespace {
+
+Persona Registro(std::u32string_view apellido, std::u32string_view nombre = U"") {
+    Persona p;
+    p.Apellido.Asignar(apellido);
+    p.Nombre.Asignar(nombre);
+    return p;
+}
+
+std::string Lineas(const std::vector<Persona>& registros) {
+    std::string bytes;
+    for (const Persona& p : registros) {
+        bytes += CodificarLinea(p);
+    }
+    return bytes;
+}
+
+void Guardar(const fs::path& ruta, const std::string& bytes) {
+    std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Leer(const fs::path& ruta) {
+    std::ifstream entrada(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), {}};
+}
+
+std::string Tarjeta(const std::string& apellido, const std::string& nombre,
+                    const std::string& prodid = {}) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (prodid.empty() ? "" : "PRODID:" + prodid + "\r\n") +
+           "N:" + apellido + ";" + nombre + ";;;\r\nEND:VCARD\r\n";
+}
+
+struct Marca {
+    ino_t nodo;
+    std::int64_t segundos;
+};
+
+// What a rewrite would change: the inode (a new file is renamed in) and the time.
+std::map<std::string, Marca> Marcas(const fs::path& directorio) {
+    std::map<std::string, Marca> marcas;
+    for (const auto& entrada : fs::directory_iterator(directorio)) {
+        struct stat estado {};
+        ::lstat(entrada.path().c_str(), &estado);
+        marcas[entrada.path().filename().string()] = {estado.st_ino, estado.st_mtim.tv_sec};
+    }
+    return marcas;
+}
+
+// Puts every file's time back an hour, so that a rewrite shows without waiting.
+void Envejecer(const fs::path& directorio) {
+    for (const auto& entrada : fs::directory_iterator(directorio)) {
+        struct stat estado {};
+        ::lstat(entrada.path().c_str(), &estado);
+        const timespec tiempos[2] = {{estado.st_mtim.tv_sec - 3600, 0},
+                                     {estado.st_mtim.tv_sec - 3600, 0}};
+        ::utimensat(AT_FDCWD, entrada.path().c_str(), tiempos, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
+std::string Uid(const Persona& p, std::size_t ocurrencia = 0) {
+    return UidRegistro(p, ocurrencia) + ".vcf";
+}
+
+}  // namespace
+
+class PruebaVcardArchivos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void vdirRepetido();
+    void vdirEnlaceYModo();
+    void vdirQueNoSePuede_data();
+    void vdirQueNoSePuede();
+    void exportarArchivo();
+    void archivosVdir();
+    void importarReplanea_data();
+    void importarReplanea();
+    void problemasAcotados();
+
+private:
+    std::optional<QTemporaryDir> m_temporal;
+    fs::path m_dir;
+};
+
+void PruebaVcardArchivos::init() {
+    m_temporal.emplace();
+    QVERIFY(m_temporal->isValid());
+    m_dir = m_temporal->path().toStdString();
+}
+
+void PruebaVcardArchivos::vdirRepetido() {
+    const Persona ana = Registro(U"Uno", U"Ana");
+    const Persona bea = Registro(U"Dos", U"Bea");
+    const Persona carla = Registro(U"Tres", U"Carla");
+    const fs::path datos = m_dir / "personas.dat";
+    const fs::path vdir = m_dir / "vdir";
+    Guardar(datos, Lineas({ana, bea, ana, carla}));
+    const ResultadoVdir primero = ExportarVdir(datos, vdir);
+    QCOMPARE(primero.contactos, 4u);
+    QCOMPARE(primero.escritos, 4u);
+    QCOMPARE(primero.borrados, 0u);
+
+    // Beside Tulmira's cards: another program's, one of Tulmira's that holds two cards (no file
+    // of a vdir export does), and files that are no .vcf.
+    Guardar(vdir / "ajena.vcf", Tarjeta("Otra", "Eva", "-//Otro//ES"));
+    Guardar(vdir / "dos.vcf", Tarjeta("A", "B", "-//Tulmira//Tulmira 0.9//ES") +
+                                  Tarjeta("C", "D", "-//Tulmira//Tulmira 0.9//ES"));
+    Guardar(vdir / "nota.txt", Tarjeta("Nota", "", "-//Tulmira//Tulmira 1.0.0//ES"));
+    Guardar(vdir / "ajena-sin-prodid.vcf", Tarjeta("Otra", "Fe"));
+    Envejecer(vdir);
+    const auto antes = Marcas(vdir);
+
+    // Carla is gone, Bea changed, the second Ana stays, Dora is new.
+    const Persona bea2 = Registro(U"Dos", U"Beatriz");
+    const Persona dora = Registro(U"Cuatro", U"Dora");
+    Guardar(datos, Lineas({ana, bea2, ana, dora}));
+    const ResultadoVdir segundo = ExportarVdir(datos, vdir);
+    QCOMPARE(segundo.contactos, 4u);
+    QCOMPARE(segundo.escritos, 2u);
+    QCOMPARE(segundo.borrados, 2u);
+
+    const auto despues = Marcas(vdir);
+    for (const std::string& igual :
+         {Uid(ana), Uid(ana, 1), std::string("ajena.vcf"), std::string("dos.vcf"),
+          std::string("nota.txt"), std::string("ajena-sin-prodid.vcf")}) {
+        QVERIFY2(despues.contains(igual), igual.c_str());
+        QCOMPARE(despues.at(igual).nodo, antes.at(igual).nodo);
+        QCOMPARE(despues.at(igual).segundos, antes.at(igual).segundos);
+    }
+    QVERIFY(despues.contains(Uid(bea2)));
+    QVERIFY(despues.contains(Uid(dora)));
+    QVERIFY(!despues.contains(Uid(bea)));
+    QVERIFY(!despues.contains(Uid(carla)));
+    QCOMPARE(despues.size(), 8u);
+    QVERIFY(Leer(vdir / Uid(dora)).find("FN:Dora Cuatro\r\n") != std::string::npos);
+}
+
+void PruebaVcardArchivos::vdirEnlaceYModo() {
+    const Persona ana = Registro(U"Uno", U"Ana");
+    const fs::path datos = m_dir / "personas.dat";
+    const fs::path vdir = m_dir / "vdir";
+    Guardar(datos, Lineas({ana}));
+    fs::create_directory(vdir);
+    // A link with the card's name, to a file elsewhere that must stay as it is.
+    Guardar(m_dir / "fuera", "no tocar");
+    fs::create_symlink(m_dir / "fuera", vdir / Uid(ana));
+
+    const mode_t mascara = ::umask(027);
+    const ResultadoVdir resultado = ExportarVdir(datos, vdir);
+    ::umask(mascara);
+    QCOMPARE(resultado.escritos, 1u);
+    QCOMPARE(Leer(m_dir / "fuera"), std::string("no tocar"));
+    QVERIFY(fs::is_regular_file(fs::symlink_status(vdir / Uid(ana))));
+    struct stat estado {};
+    QCOMPARE(::stat((vdir / Uid(ana)).c_str(), &estado), 0);
+    QCOMPARE(estado.st_mode & 07777, 0640u);
+}
+
+void PruebaVcardArchivos::vdirQueNoSePuede_data() {
+    QTest::addColumn<QString>("datos");       // relative to the test's directory
+    QTest::addColumn<QString>("directorio");  // idem
+    QTest::addColumn<int>("tipo");
+    QTest::newRow("sin personas.dat") << "falta.dat"
+                                      << "vdir" << int(TipoError::ArchivoNoEncontrado);
+    QTest::newRow("personas.dat mal formado") << "mal.dat"
+                                              << "vdir" << int(TipoError::LineaMalFormada);
+    QTest::newRow("un archivo") << "personas.dat"
+                                << "personas.dat" << int(TipoError::EntradaSalida);
+    QTest::newRow("sin el directorio de arriba") << "personas.dat"
+                                                 << "falta/vdir" << int(TipoError::EntradaSalida);
+}
+
+void PruebaVcardArchivos::vdirQueNoSePuede() {
+    QFETCH(QString, datos);
+    QFETCH(QString, directorio);
+    QFETCH(int, tipo);
+    Guardar(m_dir / "personas.dat", Lineas({Registro(U"Uno")}));
+    Guardar(m_dir / "mal.dat", CodificarLinea(Registro(U"Uno")) + "\"Dos\"\r\n");
+    try {
+        ExportarVdir(m_dir / datos.toStdString(), m_dir / directorio.toStdString());
+        QFAIL("no error");
+    } catch (const ErrorAlmacen& error) {
+        QCOMPARE(int(error.Tipo()), tipo);
+    }
+    // Nothing was made: no directory, no file in it.
+    QVERIFY(!fs::exists(m_dir / "vdir"));
+    QCOMPARE(Leer(m_dir / "personas.dat"), Lineas({Registro(U"Uno")}));
+}
+
+void PruebaVcardArchivos::exportarArchivo() {
+    const fs::path datos = m_dir / "personas.dat";
+    Guardar(datos, Lineas({Registro(U"Uno", U"Ana"), Registro(U"Dos")}));
+    std::ostringstream flujo;
+    QCOMPARE(ExportarFlujo(datos, flujo, "flujo"), 2u);
+
+    // Through a link to the file it names, which is replaced whole.
+    Guardar(m_dir / "copia.vcf", "vieja");
+    fs::create_symlink("copia.vcf", m_dir / "enlace.vcf");
+    QCOMPARE(ExportarArchivo(datos, m_dir / "enlace.vcf"), 2u);
+    QVERIFY(fs::is_symlink(m_dir / "enlace.vcf"));
+    QCOMPARE(Leer(m_dir / "copia.vcf"), flujo.str());
+
+    // A failure leaves what was there.
+    Guardar(m_dir / "mal.dat", CodificarLinea(Registro(U"Uno")) + "\"Dos\"\r\n");
+    QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ExportarArchivo(m_dir / "mal.dat", m_dir / "copia.vcf"));
+    QCOMPARE(Leer(m_dir / "copia.vcf"), flujo.str());
+    QCOMPARE(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
+}
+
+void PruebaVcardArchivos::archivosVdir() {
+    const fs::path vdir = m_dir / "vdir";
+    fs::create_directories(vdir / "sub.vcf");
+    for (const char* nombre : {"b.vcf", "a.vcf", "C.vcf", ".oculto.vcf", "nota.txt", "x.vcf.tmp"}) {
+        Guardar(vdir / nombre, "");
+    }
+    fs::create_symlink("a.vcf", vdir / "enlace.vcf");
+    fs::create_symlink("falta", vdir / "roto.vcf");
+    ::mkfifo((vdir / "tuberia.vcf").c_str(), 0600);
+    std::vector<std::string> nombres;
+    for (const fs::path& archivo : ArchivosVdir(vdir)) {
+        QCOMPARE(archivo.parent_path(), vdir);
+        nombres.push_back(archivo.filename().string());
+    }
+    QCOMPARE(nombres, (std::vector<std::string>{"C.vcf", "a.vcf", "b.vcf", "enlace.vcf"}));
+    QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ArchivosVdir(m_dir / "falta"));
+    QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ArchivosVdir(vdir / "a.vcf"));
+}
+
+void PruebaVcardArchivos::importarReplanea_data() {
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<int>("entran");
+    QTest::addColumn<int>("codigo");
+    // What another program does to the file between the reading and the writing.
+    QTest::newRow("nada") << "" << 2 << 3;
+    QTest::newRow("añade una de las tarjetas") << "Bea" << 1 << 3;
+    QTest::newRow("quita la que ya estaba") << "sin Ana" << 3 << 3;
+    QTest::newRow("lo llena") << "lleno" << 0 << 1;
+}
+
+void PruebaVcardArchivos::importarReplanea() {
+    QFETCH(QString, cambio);
+    QFETCH(int, entran);
+    QFETCH(int, codigo);
+
+    const Persona ana = Registro(U"Uno", U"Ana");
+    const Persona bea = Registro(U"Dos", U"Bea");
+    const Persona carla = Registro(U"Tres", U"Carla");
+    const fs::path datos = m_dir / "personas.dat";
+    Guardar(datos, Lineas({ana}));
+
+    Importacion importacion(datos);
+    std::istringstream tarjetas(Tarjeta("Uno", "Ana") + Tarjeta("Dos", "Bea") +
+                                Tarjeta("Dos", "Bea") + Tarjeta("Tres", "Carla"));
+    importacion.LeerFlujo(tarjetas, "tarjetas.vcf");
+    QCOMPARE(importacion.Tarjetas(), 4u);
+    QCOMPARE(importacion.Entran(), 2u);
+    QCOMPARE(importacion.Problemas().size(), 2u);
+
+    std::vector<Persona> otro = {ana};
+    if (cambio == QStringLiteral("Bea")) {
+        otro.push_back(bea);
+    } else if (cambio == QStringLiteral("sin Ana")) {
+        otro.clear();
+    } else if (cambio == QStringLiteral("lleno")) {
+        for (int i = 0; i < 100; ++i) {
+            otro.push_back(Registro(U"Zeta " + std::u32string(1, char32_t(U'A' + i % 26)) +
+                                    std::u32string(1, char32_t(U'A' + i / 26))));
+        }
+    }
+    Guardar(datos, Lineas(otro));
+
+    QCOMPARE(importacion.Escribir(), std::size_t(entran));
+    QCOMPARE(importacion.CodigoSalida(), codigo);
+    QCOMPARE(importacion.Entran(), std::size_t(entran));
+    QCOMPARE(importacion.Tarjetas(), 4u);
+    if (codigo == 1) {
+        QCOMPARE(Leer(datos), Lineas(otro));
+        QVERIFY(importacion.Resumen(Momento::Despues).starts_with("No se importó nada"));
+        return;
+    }
+    // Every way, the three once each, sorted by surname.
+    QCOMPARE(Leer(datos), Lineas({bea, carla, ana}));
+}
+
+void PruebaVcardArchivos::problemasAcotados() {
+    std::string muchas;
+    for (int i = 0; i < 1500; ++i) {
+        muchas += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rota\r\nsin dos puntos\r\nEND:VCARD\r\n";
+    }
+    Importacion importacion(m_dir / "personas.dat");
+    std::istringstream entrada(muchas);
+    importacion.LeerFlujo(entrada, "muchas.vcf");
+    QCOMPARE(importacion.Tarjetas(), 1500u);
+    QCOMPARE(importacion.Problemas().size(), kMaximoProblemas + 1);
+    QVERIFY(importacion.Problemas()[kMaximoProblemas - 1].starts_with("Tarjeta 1000 de"));
+    QCOMPARE(importacion.Problemas().back(), std::string("Y 500 avisos más, que no se muestran."));
+    QCOMPARE(importacion.Escribir(), 0u);
+    QCOMPARE(importacion.CodigoSalida(), 3);
+    QVERIFY(!fs::exists(m_dir / "personas.dat"));
+}
+
+QTEST_GUILESS_MAIN(PruebaVcardArchivos)
+
+#include "test_vcard_archivos.moc"

@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+#include "writer.h"
+
+namespace tulmira {
+
+// Every record of `datos` in file order, however many, as one vCard stream on `salida`; the file
+// is only read, never sorted or rewritten. Returns the number of cards. A missing or malformed
+// `datos` and a failing `salida` (named `nombreSalida`) throw ErrorAlmacen.
+std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& salida,
+                          const std::string& nombreSalida, const OpcionesVcard& opciones = {});
+
+// The same into `destino` (through its links), written beside it and put in its place whole, so
+// a failure leaves whatever was there; a new file gets the mode the umask gives.
+std::size_t ExportarArchivo(const std::filesystem::path& datos,
+                            const std::filesystem::path& destino,
+                            const OpcionesVcard& opciones = {});
+
+}  // namespace tulmira

@@ -1,0 +1,173 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "importar.h"
+
+#include <istream>
+
+#include "fd_stream.h"
+#include "line_format.h"
+#include "ordenar.h"
+#include "reader.h"
+#include "record_file.h"
+#include "store_error.h"
+
+namespace tulmira {
+
+namespace {
+
+constexpr int kSalidaBien = 0;
+constexpr int kSalidaNada = 1;
+constexpr int kSalidaEnParte = 3;
+
+// What the file holds now, read as AgregarYOrdenar reads it: the 102nd record is refused.
+std::vector<Persona> LeerExistentes(const std::filesystem::path& datos) {
+    std::vector<Persona> existentes;
+    std::optional<ArchivoEntrada> entrada;
+    try {
+        entrada.emplace(datos);
+    } catch (const ErrorAlmacen& error) {
+        if (error.Tipo() == TipoError::ArchivoNoEncontrado) {
+            return existentes;
+        }
+        throw;
+    }
+    while (!entrada->Fin()) {
+        if (existentes.size() == static_cast<std::size_t>(kCapacidad)) {
+            entrada->Leer();
+            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, datos.string());
+        }
+        existentes.push_back(entrada->Leer());
+    }
+    return existentes;
+}
+
+std::u32string Clave(const Persona& p) {
+    std::u32string clave;
+    clave.reserve(kLongitudLinea);
+    ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
+    return clave;
+}
+
+}  // namespace
+
+Importacion::Importacion(std::filesystem::path datos)
+    : m_datos(std::move(datos)), m_existentes(LeerExistentes(m_datos)), m_plan(m_existentes) {}
+
+void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
+    const std::string nombre = archivo.string();
+    struct stat estado {};
+    const Descriptor fd = AbrirRegular(archivo, nombre, estado);
+    LecturaFd buffer(fd.Fd(), nombre);
+    std::istream entrada(&buffer);
+    LeerFlujo(entrada, nombre);
+}
+
+void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
+    LectorVcard lector(entrada, nombre);
+    while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
+        TarjetaImportada tarjeta = Mapear(*leida, nombre);
+        const Decision decision = m_plan.Agregar(tarjeta);
+        // Nothing to say about a card that goes in as it is.
+        if (decision.destino != Destino::Entra || !tarjeta.avisos.empty()) {
+            Anotar(TextosTarjeta(tarjeta, decision));
+        }
+        Guardar(std::move(tarjeta));
+    }
+}
+
+void Importacion::Guardar(TarjetaImportada tarjeta) {
+    if (!tarjeta.persona) {
+        ++m_rechazadas;
+        return;
+    }
+    if (!m_plan.Cabe()) {
+        // Nothing will be written, so only the plan's counts still matter.
+        m_candidatas.clear();
+        m_indice.clear();
+        return;
+    }
+    const auto [donde, nueva] = m_indice.try_emplace(Clave(*tarjeta.persona), m_candidatas.size());
+    if (nueva) {
+        m_candidatas.push_back({std::move(tarjeta), 0});
+    }
+    ++m_candidatas[donde->second].veces;
+}
+
+void Importacion::Anotar(const std::vector<std::string>& textos) {
+    for (const std::string& texto : textos) {
+        if (m_problemas.size() < kMaximoProblemas) {
+            m_problemas.push_back(texto);
+            continue;
+        }
+        ++m_problemasDeMas;
+        std::string ultima = "Y " + std::to_string(m_problemasDeMas) +
+                             (m_problemasDeMas == 1 ? " aviso más, que no se muestra."
+                                                    : " avisos más, que no se muestran.");
+        if (m_problemas.size() == kMaximoProblemas) {
+            m_problemas.push_back(std::move(ultima));
+        } else {
+            m_problemas.back() = std::move(ultima);
+        }
+    }
+}
+
+// The same cards against other records: each distinct record in the order first met, as often as
+// cards gave it, gives the same decisions and counts as the cards themselves.
+PlanImportacion Importacion::Planear(const std::vector<Persona>& existentes) const {
+    PlanImportacion plan(existentes);
+    const TarjetaImportada rechazada;
+    for (std::size_t i = 0; i < m_rechazadas; ++i) {
+        plan.Agregar(rechazada);
+    }
+    for (const Candidata& candidata : m_candidatas) {
+        for (std::size_t i = 0; i < candidata.veces; ++i) {
+            plan.Agregar(candidata.tarjeta);
+        }
+    }
+    return plan;
+}
+
+std::size_t Importacion::Tarjetas() const {
+    return Vigente().Leidas();
+}
+
+std::size_t Importacion::Entran() const {
+    return Vigente().Cabe() ? Vigente().Entran() : 0;
+}
+
+bool Importacion::Cabe() const {
+    return Vigente().Cabe();
+}
+
+std::string Importacion::Resumen(Momento momento) const {
+    return TextoResumen(Vigente(), momento);
+}
+
+std::size_t Importacion::Escribir() {
+    if (!m_plan.Cabe()) {
+        m_final = m_plan;
+        return 0;
+    }
+    std::optional<PlanImportacion> hecho;
+    const std::size_t agregados =
+        AgregarYOrdenar(m_datos, [&](const std::vector<Persona>& existentes) {
+            // Usually the file is as it was read, and so is the plan.
+            PlanImportacion plan = existentes == m_existentes ? m_plan : Planear(existentes);
+            std::vector<Persona> nuevas = plan.Cabe() ? plan.Nuevas() : std::vector<Persona>{};
+            // Only the last run's plan is the one written.
+            hecho = std::move(plan);
+            return nuevas;
+        });
+    m_final = std::move(hecho);
+    return agregados;
+}
+
+int Importacion::CodigoSalida() const {
+    if (!m_final || !m_final->Cabe()) {
+        return kSalidaNada;
+    }
+    return m_final->Entran() == m_final->Leidas() ? kSalidaBien : kSalidaEnParte;
+}
+
+}  // namespace tulmira
