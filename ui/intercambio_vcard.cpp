@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <istream>
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +15,12 @@
 
 #include "archivos.h"
 #include "display.h"
+#include "exportar.h"
 #include "fd_stream.h"
 #include "importar.h"
 #include "mensajes.h"
 #include "replace_file.h"
 #include "store_error.h"
-#include "writer.h"
 
 namespace tulmira {
 
@@ -113,8 +112,6 @@ bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
 
 std::optional<std::size_t> ExportarContactos(const std::filesystem::path& destino) {
     const std::string nombre = destino.string();
-    struct stat datos {};
-    Descriptor fd = AbrirRegular(kArchivoDatos, kArchivoDatos, datos);
     // A link keeps pointing where it did: what it leads to is replaced, as the store does.
     const std::filesystem::path real = ResolverEnlaces(destino, nombre);
     struct stat existente {};
@@ -129,15 +126,15 @@ std::optional<std::size_t> ExportarContactos(const std::filesystem::path& destin
         if (!S_ISREG(existente.st_mode)) {
             throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
         }
-        if (existente.st_dev == datos.st_dev && existente.st_ino == datos.st_ino) {
+        struct stat datos {};
+        if (::stat(kArchivoDatos, &datos) == 0 && existente.st_dev == datos.st_dev &&
+            existente.st_ino == datos.st_ino) {
             return std::nullopt;
         }
     }
-    LecturaFd buffer(fd.Fd(), kArchivoDatos);
-    std::istream registros(&buffer);
     // A file replaced keeps its mode, owner and group: an export may hold private data.
     ArchivoNuevo nuevo(real, nombre, existe ? &existente : nullptr);
-    const std::size_t tarjetas = ExportarVcard(registros, kArchivoDatos, nuevo.Flujo(), nombre);
+    const std::size_t tarjetas = ExportarFlujo(kArchivoDatos, nuevo.Flujo(), nombre);
     nuevo.Confirmar();
     return tarjetas;
 }
