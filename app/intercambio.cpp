@@ -77,11 +77,6 @@ OpcionesVcard Opciones(const Orden& orden) {
 }
 
 // Writing over the contact file would lose every contact.
-bool EsElArchivoDeDatos(const fs::path& destino) {
-    std::error_code error;
-    return fs::equivalent(destino, kArchivoDatos, error) && !error;
-}
-
 int ExportarVcard(const Orden& orden) {
     const QString& archivo = orden.archivos.front();
     if (archivo == QStringLiteral("-")) {
@@ -92,14 +87,15 @@ int ExportarVcard(const Orden& orden) {
         return kSalidaBien;
     }
     const fs::path destino = Ruta(archivo);
-    if (EsElArchivoDeDatos(destino)) {
+    const std::optional<std::size_t> tarjetas =
+        ExportarArchivo(kArchivoDatos, destino, Opciones(orden));
+    if (!tarjetas) {
         Avisar("tulmira: " + Citar(destino.string()) +
                " es el archivo de los contactos; la exportación necesita otro nombre. No se "
                "cambió nada.");
         return kSalidaError;
     }
-    const std::size_t tarjetas = ExportarArchivo(kArchivoDatos, destino, Opciones(orden));
-    return Resumir(Exportados(tarjetas) + " a " + Citar(destino.string()) + ".", kSalidaBien);
+    return Resumir(Exportados(*tarjetas) + " a " + Citar(destino.string()) + ".", kSalidaBien);
 }
 
 int ExportarVdir(const Orden& orden) {

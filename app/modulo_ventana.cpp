@@ -7,17 +7,7 @@
 #include "icono.h"
 #include "ventana.h"
 
-namespace {
-
-// Until the window's import dialog is merged, files given to the window are only opened with it.
-template <typename Ventana>
-void Proponer(Ventana& ventana, const QStringList& archivos) {
-    if constexpr (requires { ventana.ProponerImportacion(archivos); }) {
-        ventana.ProponerImportacion(archivos);
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
                                                  const QStringList& archivos) {
@@ -32,7 +22,7 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     ventana.Form_Load();
     ventana.show();
     if (!archivos.isEmpty()) {
-        Proponer(ventana, archivos);
+        ventana.ProponerImportacion(archivos);
     }
     return QApplication::exec();
 }

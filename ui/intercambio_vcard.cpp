@@ -111,32 +111,7 @@ bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
 }
 
 std::optional<std::size_t> ExportarContactos(const std::filesystem::path& destino) {
-    const std::string nombre = destino.string();
-    // A link keeps pointing where it did: what it leads to is replaced, as the store does.
-    const std::filesystem::path real = ResolverEnlaces(destino, nombre);
-    struct stat existente {};
-    const bool existe = ::stat(real.c_str(), &existente) == 0;
-    if (!existe && errno != ENOENT) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-    if (existe) {
-        if (S_ISDIR(existente.st_mode)) {
-            throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
-        }
-        if (!S_ISREG(existente.st_mode)) {
-            throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
-        }
-        struct stat datos {};
-        if (::stat(kArchivoDatos, &datos) == 0 && existente.st_dev == datos.st_dev &&
-            existente.st_ino == datos.st_ino) {
-            return std::nullopt;
-        }
-    }
-    // A file replaced keeps its mode, owner and group: an export may hold private data.
-    ArchivoNuevo nuevo(real, nombre, existe ? &existente : nullptr);
-    const std::size_t tarjetas = ExportarFlujo(kArchivoDatos, nuevo.Flujo(), nombre);
-    nuevo.Confirmar();
-    return tarjetas;
+    return ExportarArchivo(kArchivoDatos, destino);
 }
 
 }  // namespace tulmira

@@ -3,10 +3,14 @@
 
 #include "exportar.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <istream>
 
 #include "fd_stream.h"
 #include "replace_file.h"
+#include "store_error.h"
 
 namespace tulmira {
 
@@ -20,10 +24,31 @@ std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& sali
     return ExportarVcard(registros, nombre, salida, nombreSalida, opciones);
 }
 
-std::size_t ExportarArchivo(const std::filesystem::path& datos,
-                            const std::filesystem::path& destino, const OpcionesVcard& opciones) {
+std::optional<std::size_t> ExportarArchivo(const std::filesystem::path& datos,
+                                           const std::filesystem::path& destino,
+                                           const OpcionesVcard& opciones) {
     const std::string nombre = destino.string();
-    ArchivoNuevo nuevo(ResolverEnlaces(destino, nombre), nombre, nullptr);
+    // A link keeps pointing where it did: what it leads to is replaced, as the store does.
+    const std::filesystem::path real = ResolverEnlaces(destino, nombre);
+    struct stat existente {};
+    const bool existe = ::stat(real.c_str(), &existente) == 0;
+    if (!existe && errno != ENOENT) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    if (existe) {
+        if (S_ISDIR(existente.st_mode)) {
+            throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
+        }
+        if (!S_ISREG(existente.st_mode)) {
+            throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
+        }
+        struct stat estadoDatos {};
+        if (::stat(datos.c_str(), &estadoDatos) == 0 && existente.st_dev == estadoDatos.st_dev &&
+            existente.st_ino == estadoDatos.st_ino) {
+            return std::nullopt;
+        }
+    }
+    ArchivoNuevo nuevo(real, nombre, existe ? &existente : nullptr);
     const std::size_t tarjetas = ExportarFlujo(datos, nuevo.Flujo(), nombre, opciones);
     nuevo.Confirmar();
     return tarjetas;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "writer.h"
@@ -19,9 +20,11 @@ std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& sali
                           const std::string& nombreSalida, const OpcionesVcard& opciones = {});
 
 // The same into `destino` (through its links), written beside it and put in its place whole, so
-// a failure leaves whatever was there; a new file gets the mode the umask gives.
-std::size_t ExportarArchivo(const std::filesystem::path& datos,
-                            const std::filesystem::path& destino,
-                            const OpcionesVcard& opciones = {});
+// a failure leaves whatever was there. A file replaced keeps its mode, owner and group, since an
+// export holds the contacts too; a new file gets the mode the umask gives. Anything but a regular
+// file is refused. Returns nothing, and writes nothing, when `destino` is `datos` itself.
+std::optional<std::size_t> ExportarArchivo(const std::filesystem::path& datos,
+                                           const std::filesystem::path& destino,
+                                           const OpcionesVcard& opciones = {});
 
 }  // namespace tulmira
