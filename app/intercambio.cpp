@@ -3,6 +3,7 @@
 
 #include "intercambio.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,10 +77,24 @@ OpcionesVcard Opciones(const Orden& orden) {
     return opciones;
 }
 
-// Writing over the contact file would lose every contact.
+// Whether `fd` is the contact file itself (a shell's `>> personas.dat`): an export written there
+// would turn the contacts into a file no list can load.
+bool EsElArchivoDeDatos(int fd) {
+    struct stat salida {};
+    struct stat datos {};
+    return ::fstat(fd, &salida) == 0 && ::stat(kArchivoDatos, &datos) == 0 &&
+           salida.st_dev == datos.st_dev && salida.st_ino == datos.st_ino;
+}
+
 int ExportarVcard(const Orden& orden) {
     const QString& archivo = orden.archivos.front();
     if (archivo == QStringLiteral("-")) {
+        if (EsElArchivoDeDatos(STDOUT_FILENO)) {
+            Avisar("tulmira: la salida estándar es el archivo de los contactos «" +
+                   std::string(kArchivoDatos) +
+                   "»; la exportación necesita otro destino. No se cambió nada.");
+            return kSalidaError;
+        }
         EscrituraFd buffer(STDOUT_FILENO, kSalidaEstandar);
         std::ostream salida(&buffer);
         salida.exceptions(std::ios::badbit);

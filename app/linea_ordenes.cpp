@@ -255,6 +255,21 @@ QStringList Argumentos(int argc, char* argv[]) {
     return argumentos;
 }
 
+Orden AnalizarLineaOrdenes(int argc, char* argv[]) {
+    const QStringList argumentos = Argumentos(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        // Bytes the locale cannot read would come back as another name, and another file.
+        if (argumentos[i].toLocal8Bit() != QByteArray(argv[i])) {
+            return UsoIncorrecto(
+                QStringLiteral("el argumento %1 («%2») no es texto válido en la codificación "
+                               "del sistema; Tulmira no puede nombrar ese archivo.")
+                    .arg(i)
+                    .arg(argumentos[i]));
+        }
+    }
+    return AnalizarLineaOrdenes(argumentos);
+}
+
 Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
     QCommandLineParser analizador;
     // Qt's options are words after one dash, -style or -platform.

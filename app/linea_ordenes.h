@@ -42,6 +42,8 @@ QStringList Argumentos(int argc, char* argv[]);
 // Needs no QCoreApplication, so that it runs before anything asks for a display. Qt's own
 // options (-style, -platform, -session, ...) are accepted and left for QApplication.
 Orden AnalizarLineaOrdenes(const QStringList& argumentos);
+// The same from main's own arguments, refusing one whose bytes the locale cannot read.
+Orden AnalizarLineaOrdenes(int argc, char* argv[]);
 
 // Prints the order's texts and returns its exit status, or kSalidaErrorEscritura when standard
 // output cannot take them.

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     // signal killing the program half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(tulmira::Argumentos(argc, argv));
+    const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(argc, argv);
     switch (orden.accion) {
         case tulmira::Accion::Terminar:
             return tulmira::Responder(orden);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -20,9 +21,10 @@ Descriptor AbrirLectura(const std::filesystem::path& archivo) {
     return AbrirRegular(archivo, archivo.string(), estado);
 }
 
-// Copies at most `limite` bytes of `fd` to `salida`; returns how many, and the last of them.
+// Copies at most `limite` bytes of `fd` to `salida`; returns how many, and the last of them and
+// how many LFs they hold.
 std::uint64_t Copiar(const Descriptor& fd, std::ostream& salida, const std::string& nombre,
-                     std::uint64_t limite, char& ultimo) {
+                     std::uint64_t limite, char& ultimo, std::uint64_t* saltos = nullptr) {
     std::array<char, 65536> buffer;
     std::uint64_t copiados = 0;
     while (copiados < limite) {
@@ -40,6 +42,10 @@ std::uint64_t Copiar(const Descriptor& fd, std::ostream& salida, const std::stri
         }
         salida.write(buffer.data(), leido);
         ultimo = buffer[static_cast<std::size_t>(leido) - 1];
+        if (saltos) {
+            *saltos +=
+                static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + leido, '\n'));
+        }
         copiados += static_cast<std::uint64_t>(leido);
     }
     return copiados;
@@ -58,7 +64,8 @@ ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
     m_flujo.exceptions(std::ios::badbit);
 }
 
-void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agregado* agregado) {
+void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agregado* agregado,
+                     std::uint64_t maximoPrevio) {
     // Encoded before anything is opened, so a refused character creates no file.
     const std::string linea = CodificarLinea(p, archivo.string());
     std::uint64_t longitud = 0;
@@ -66,8 +73,13 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agr
         std::ostream& nuevo = cambio.Nuevo();
         char ultimo = '\n';
         longitud = 0;
+        std::uint64_t lineas = 0;
         if (cambio.Existe()) {
-            longitud = Copiar(cambio.Leer(), nuevo, cambio.Nombre(), UINT64_MAX, ultimo);
+            longitud = Copiar(cambio.Leer(), nuevo, cambio.Nombre(), UINT64_MAX, ultimo, &lineas);
+        }
+        // Counted under the lock, so two running copies cannot both add the last contact.
+        if (lineas + (ultimo != '\n' ? 1 : 0) >= maximoPrevio) {
+            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
         }
         // A last line without its line end gets one, so that the new line does not join it.
         if (ultimo == '\r') {

@@ -44,9 +44,11 @@ struct Agregado {
 
 // Appends the record's line: the old content and the line go into a new file that replaces the
 // old one whole (see CambiarArchivo), so a failure or a kill at any point leaves the old file byte
-// for byte. A last line without its line end gets one first. A missing file is created.
+// for byte. A last line without its line end gets one first. A missing file is created. A file
+// that already holds `maximoPrevio` lines or more is refused with SubindiceFueraDeIntervalo,
+// nothing changed.
 void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p,
-                     Agregado* agregado = nullptr);
+                     Agregado* agregado = nullptr, std::uint64_t maximoPrevio = UINT64_MAX);
 
 // Puts the file back to its bytes from before the append, through the same atomic replace, only
 // if it is still the very file the append left; false, with nothing changed, if it is not. A file

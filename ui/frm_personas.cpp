@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include <QContextMenuEvent>
@@ -48,6 +49,14 @@ QString ListaNoAlDia(const QString& apellido) {
                "La lista de contactos no está al día: el contacto «%1» ya no está en "
                "esa posición del archivo «%2».")
         .arg(apellido, QString::fromLatin1(kArchivoDatos));
+}
+
+QString TextoSinCapacidad() {
+    return QStringLiteral(
+               "El archivo «%1» ya tiene %2 contactos o más, y Tulmira muestra como máximo %2. "
+               "Elimine alguno antes de agregar otro.")
+        .arg(QString::fromLatin1(kArchivoDatos))
+        .arg(kCapacidad);
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
@@ -201,12 +210,22 @@ void frmPersonas::cmdLimpiar_Click() {
     }
 }
 
-void frmPersonas::AgregarDesdeCajas(Agregado* agregado) {
+void frmPersonas::AgregarDesdeCajas(Agregado* agregado, bool conCapacidad) {
     Persona p;
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
         AsignarCampo(p, i, Text1[i]->text().toStdU32String());
     }
-    AgregarRegistro(kArchivoDatos, p, agregado);
+    try {
+        // The store counts again under its lock: another running copy may have added meanwhile.
+        AgregarRegistro(kArchivoDatos, p, agregado,
+                        conCapacidad ? static_cast<std::uint64_t>(kCapacidad)
+                                     : std::numeric_limits<std::uint64_t>::max());
+    } catch (const ErrorAlmacen& error) {
+        if (conCapacidad && error.Tipo() == TipoError::SubindiceFueraDeIntervalo) {
+            throw OrdenRechazada(TextoSinCapacidad());
+        }
+        throw;
+    }
     for (QLineEdit* caja : Text1) {
         caja->setText(QString());
     }
@@ -214,17 +233,13 @@ void frmPersonas::AgregarDesdeCajas(Agregado* agregado) {
 
 void frmPersonas::ComprobarCapacidad() {
     if (!CabeOtroRegistro(kArchivoDatos)) {
-        throw OrdenRechazada(
-            QStringLiteral("El archivo «%1» ya tiene %2 contactos o más, y Tulmira muestra "
-                           "como máximo %2. Elimine alguno antes de agregar otro.")
-                .arg(QString::fromLatin1(kArchivoDatos))
-                .arg(kCapacidad));
+        throw OrdenRechazada(TextoSinCapacidad());
     }
 }
 
 void frmPersonas::cmdAltas_Click() {
     ComprobarCapacidad();
-    AgregarDesdeCajas();
+    AgregarDesdeCajas(nullptr, true);
     cmdVerlista_Click();
 }
 
@@ -278,7 +293,7 @@ void frmPersonas::cmdModificar_Click() {
     if (k == -1) {
         // Without a selection modify only appends: the list shows the change at the next load.
         ComprobarCapacidad();
-        AgregarDesdeCajas();
+        AgregarDesdeCajas(nullptr, true);
         return;
     }
     if (!ListaAlDia(k)) {

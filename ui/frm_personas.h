@@ -71,7 +71,8 @@ private:
 
     // Steps 1 to 4 of add, shared with modify: append the boxes' contact, then empty the boxes.
     // `agregado`, if given, receives what the append needs to be taken back.
-    void AgregarDesdeCajas(Agregado* agregado = nullptr);
+    // With `conCapacidad`, refuses the append when the file already holds kCapacidad contacts.
+    void AgregarDesdeCajas(Agregado* agregado = nullptr, bool conCapacidad = false);
     // Refuses an append that would leave more contacts in the file than the list can load.
     void ComprobarCapacidad();
     // The delete step, shared with modify: removes entry k from the list, then record k from the

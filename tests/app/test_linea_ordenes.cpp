@@ -111,6 +111,7 @@ private slots:
     void importar();
     void exportar_data();
     void exportar();
+    void nombreIlegible();
     void exportarSinTocarDatos_data();
     void exportarSinTocarDatos();
 };
@@ -435,6 +436,27 @@ void PruebaLineaOrdenes::exportar() {
     }
 }
 
+void PruebaLineaOrdenes::nombreIlegible() {
+    // A file name in bytes that are not UTF-8 would come back as another name: refused, and
+    // nothing written under either.
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Linea("Uno")));
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("TULMIRA"), QStringLiteral(TULMIRA_PROGRAMA));
+    entorno.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(QStringLiteral("/bin/sh"),
+                  {"-c", "exec \"$TULMIRA\" --exportar-vcard \"$(printf '\\361')\".vcf"});
+    QVERIFY(proceso.waitForFinished(20000));
+    QCOMPARE(proceso.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(proceso.readAllStandardError())
+                .startsWith(QStringLiteral("tulmira: el argumento 2 (")));
+    QCOMPARE(QDir(directorio.path()).entryList(QDir::Files), QStringList{"personas.dat"});
+}
+
 void PruebaLineaOrdenes::exportarSinTocarDatos_data() {
     QTest::addColumn<QByteArray>("datos");
     QTest::newRow("ordenado") << Linea("Dos", "Bea") + Linea("Uno", "Ana");
@@ -469,6 +491,16 @@ void PruebaLineaOrdenes::exportarSinTocarDatos() {
     QCOMPARE(tarjetas, int(datos.count('\n') + (datos.endsWith('\n') ? 0 : 1)));
     QCOMPARE(QDir(directorio.filePath(QStringLiteral("vdir"))).entryList(QDir::Files).size(),
              tarjetas);
+
+    // A shell's `>> personas.dat`: the export refuses to write into the contacts.
+    QProcess anexando;
+    anexando.setWorkingDirectory(directorio.path());
+    anexando.setStandardOutputFile(archivo, QIODevice::Append);
+    const Resultado anexado = Ejecutar({"--exportar-vcard", "-"}, anexando);
+    QCOMPARE(anexado.codigo, 1);
+    QVERIFY2(anexado.error.contains(QStringLiteral("la salida estándar es el archivo de los "
+                                                   "contactos «personas.dat»")),
+             qPrintable(anexado.error));
 
     struct stat despues {};
     QCOMPARE(::stat(QFile::encodeName(archivo).constData(), &despues), 0);

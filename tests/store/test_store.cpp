@@ -785,6 +785,24 @@ void TestStore::capacidadDisponible() {
     QVERIFY(!CabeOtroRegistro(kArchivoDatos));
     EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad + 5)));
     QVERIFY(!CabeOtroRegistro(kArchivoDatos));
+
+    // The append counts again under its lock: a file already full is refused, unchanged.
+    for (const bool sinFinal : {false, true}) {
+        std::string lleno = Lineas(Numerados(kCapacidad));
+        if (sinFinal) {
+            lleno.resize(lleno.size() - 2);
+        }
+        EscribirBytes(kArchivoDatos, lleno);
+        auto error = Captura(
+            [] { AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), nullptr, kCapacidad); });
+        QCOMPARE(error.Tipo(), TipoError::SubindiceFueraDeIntervalo);
+        QCOMPARE(LeerBytes(kArchivoDatos), lleno);
+    }
+    EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad - 1)));
+    AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), nullptr, kCapacidad);
+    QCOMPARE(LeerBytes(kArchivoDatos),
+             Lineas(Numerados(kCapacidad - 1)) + CodificarLinea(Contacto(U"Zurita")));
+    QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
 }
 
 void TestStore::borrar_data() {
