@@ -118,6 +118,9 @@ QString TextoError(const ErrorAlmacen& error) {
                        "nuevo dentro de un momento.")
                 .arg(archivo);
         case TipoError::NoEsArchivoRegular:
+            if (error.Causa().value() == ENOTDIR) {
+                return QStringLiteral("%1 no es un directorio.").arg(archivo);
+            }
             return error.Causa().value() == EISDIR
                        ? QStringLiteral("%1 es un directorio, no un archivo.").arg(archivo)
                        : QStringLiteral(

@@ -95,7 +95,7 @@ void ComprobarDirectorio(const fs::path& directorio, const std::string& nombre) 
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
     if (!S_ISDIR(estado.st_mode)) {
-        throw ErrorAlmacen::ConCausa(TipoError::EntradaSalida, nombre, ENOTDIR);
+        throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, ENOTDIR);
     }
 }
 

@@ -402,9 +402,7 @@ void PruebaLineaOrdenes::exportar_data() {
         << QStringLiteral("tulmira: No se puede escribir en el directorio «%1/falta» (no existe)");
     QTest::newRow("vdir sobre un archivo")
         << QStringList{"--exportar-vdir", "personas.dat"} << 1 << QByteArray()
-        << QStringLiteral(
-               "tulmira: Error de entrada/salida en el archivo «personas.dat»: una parte de la "
-               "ruta no es un directorio.");
+        << QStringLiteral("tulmira: «personas.dat» no es un directorio.");
 }
 
 void PruebaLineaOrdenes::exportar() {
