@@ -17,6 +17,7 @@
 #include <string>
 
 #include "borrar.h"
+#include "directorio_bench.h"
 #include "line_format.h"
 #include "ordenar.h"
 #include "record_file.h"
@@ -93,23 +94,7 @@ std::string Leer(const fs::path& archivo) {
     return LeerDescriptor(Descriptor(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC)));
 }
 
-class Directorio {
-public:
-    Directorio() : m_anterior(fs::current_path()) {
-        const char* base = std::getenv("TULMIRA_BENCH_DIR");
-        std::string plantilla = (fs::path(base ? base : ".") / "tulmira-bench-XXXXXX").string();
-        m_ruta = ::mkdtemp(plantilla.data());
-        fs::current_path(m_ruta);
-    }
-    ~Directorio() {
-        fs::current_path(m_anterior);
-        fs::remove_all(m_ruta);
-    }
-
-private:
-    fs::path m_anterior;
-    fs::path m_ruta;
-};
+using Directorio = DirectorioBench;
 
 void Preparar(benchmark::State& estado, const std::string& contenido = Contenido()) {
     estado.PauseTiming();

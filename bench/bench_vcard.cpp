@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "directorio_bench.h"
 #include "exportar.h"
 #include "importar.h"
 #include "line_format.h"
@@ -64,24 +65,13 @@ void Reemplazar(const fs::path& destino, const std::string& bytes, std::size_t n
     nuevo.Confirmar();
 }
 
-class Directorio {
+// A fresh directory holding the 101 records and their vCard export.
+class Directorio : public DirectorioBench {
 public:
-    Directorio() : m_anterior(fs::current_path()) {
-        const char* base = std::getenv("TULMIRA_BENCH_DIR");
-        std::string plantilla = (fs::path(base ? base : ".") / "tulmira-bench-XXXXXX").string();
-        m_ruta = ::mkdtemp(plantilla.data());
-        fs::current_path(m_ruta);
+    Directorio() {
         Escribir(kArchivoDatos, Registros());
         ExportarArchivo(kArchivoDatos, "contactos.vcf");
     }
-    ~Directorio() {
-        fs::current_path(m_anterior);
-        fs::remove_all(m_ruta);
-    }
-
-private:
-    fs::path m_anterior;
-    fs::path m_ruta;
 };
 
 void BM_ExportarVcard(benchmark::State& estado) {
