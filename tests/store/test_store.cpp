@@ -27,6 +27,7 @@
 #include "archivos.h"
 #include "borrar.h"
 #include "cp1252.h"
+#include "falla_tras.h"
 #include "line_format.h"
 #include "ordenar.h"
 #include "persona.h"
@@ -167,25 +168,6 @@ QStringList Sobrantes(const QStringList& esperados) {
     }
     return sobrantes;
 }
-
-// A stream buffer that accepts `capacidad` bytes and then fails.
-class FallaTras : public std::streambuf {
-public:
-    explicit FallaTras(std::size_t capacidad) : m_capacidad(capacidad) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (m_escritos == m_capacidad) {
-            return traits_type::eof();
-        }
-        ++m_escritos;
-        return traits_type::not_eof(c);
-    }
-
-private:
-    std::size_t m_capacidad;
-    std::size_t m_escritos = 0;
-};
 
 template <typename F>
 ErrorAlmacen Captura(F&& operacion) {

@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "cp1252.h"
+#include "falla_tras.h"
 #include "import_plan.h"
 #include "line_format.h"
 #include "mapping.h"
@@ -184,25 +185,6 @@ private:
     std::string m_cola;
     std::array<char, 65536> m_bloque{};
     int m_fase = 0;
-};
-
-// A stream buffer that accepts `capacidad` bytes and then fails.
-class FallaTras : public std::streambuf {
-public:
-    explicit FallaTras(std::size_t capacidad) : m_capacidad(capacidad) {}
-
-protected:
-    int_type overflow(int_type c) override {
-        if (m_escritos == m_capacidad) {
-            return traits_type::eof();
-        }
-        ++m_escritos;
-        return traits_type::not_eof(c);
-    }
-
-private:
-    std::size_t m_capacidad;
-    std::size_t m_escritos = 0;
 };
 
 std::u32string Utf32(const std::string& texto) {
