@@ -32,6 +32,7 @@
 #include "ordenar.h"
 #include "persona.h"
 #include "record_file.h"
+#include "registros.h"
 #include "store_error.h"
 
 namespace fs = std::filesystem;
@@ -72,19 +73,7 @@ std::string Fixture(const char* nombre) {
 
 Persona Contacto(std::u32string_view apellido, std::u32string_view nombre = U"",
                  std::u32string_view email = U"") {
-    Persona p;
-    p.Apellido.Asignar(apellido);
-    p.Nombre.Asignar(nombre);
-    p.Email.Asignar(email);
-    return p;
-}
-
-std::string Lineas(const std::vector<Persona>& personas) {
-    std::string bytes;
-    for (const auto& p : personas) {
-        bytes += CodificarLinea(p);
-    }
-    return bytes;
+    return Registro(apellido, nombre, U"", U"", email);
 }
 
 // n records whose surnames sort in the reverse of file order.

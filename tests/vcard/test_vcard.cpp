@@ -17,6 +17,7 @@
 #include "oracle.h"
 #include "prodid.h"
 #include "reader.h"
+#include "registros.h"
 #include "report.h"
 #include "sha1.h"
 #include "store_error.h"
@@ -48,18 +49,6 @@ QByteArray Fixture(const QString& nombre) {
         throw std::runtime_error("missing fixture " + archivo.string());
     }
     return Bytes({std::istreambuf_iterator<char>(entrada), {}});
-}
-
-Persona Registro(std::u32string_view apellido, std::u32string_view nombre = U"",
-                 std::u32string_view direccion = U"", std::u32string_view telefono = U"",
-                 std::u32string_view email = U"") {
-    Persona p;
-    p.Apellido.Asignar(apellido);
-    p.Nombre.Asignar(nombre);
-    p.Direccion.Asignar(direccion);
-    p.Telefono.Asignar(telefono);
-    p.Email.Asignar(email);
-    return p;
 }
 
 std::vector<TarjetaImportada> Importar(const std::string& bytes, const std::string& origen = {}) {

@@ -16,6 +16,7 @@
 #include "exportar.h"
 #include "importar.h"
 #include "line_format.h"
+#include "registros.h"
 #include "store_error.h"
 #include "vdir.h"
 
@@ -23,21 +24,6 @@ namespace fs = std::filesystem;
 using namespace tulmira;
 
 namespace {
-
-Persona Registro(std::u32string_view apellido, std::u32string_view nombre = U"") {
-    Persona p;
-    p.Apellido.Asignar(apellido);
-    p.Nombre.Asignar(nombre);
-    return p;
-}
-
-std::string Lineas(const std::vector<Persona>& registros) {
-    std::string bytes;
-    for (const Persona& p : registros) {
-        bytes += CodificarLinea(p);
-    }
-    return bytes;
-}
 
 void Guardar(const fs::path& ruta, const std::string& bytes) {
     std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;

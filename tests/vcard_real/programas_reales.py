@@ -95,16 +95,21 @@ def exportar_vdir(programa, trabajo, registros=REGISTROS):
     return os.path.join(trabajo, "vdir")
 
 
+def entorno_khard(trabajo, nombre, libreta):
+    """An environment in which khard knows one address book, `libreta`, and nothing else."""
+    configuracion = os.path.join(trabajo, "xdg")
+    os.makedirs(os.path.join(configuracion, "khard"))
+    with open(os.path.join(configuracion, "khard", "khard.conf"), "w") as archivo:
+        archivo.write("[addressbooks]\n[[%s]]\npath = %s\n[general]\n"
+                      "editor = /bin/false\nmerge_editor = /bin/false\n" % (nombre, libreta))
+    return dict(os.environ, XDG_CONFIG_HOME=configuracion, LC_ALL="C.UTF-8")
+
+
 def prueba_khard_lista(programa, trabajo):
     """khard, pointed at an exported vdir, lists every contact with its name, phone and e-mail."""
     necesita("khard")
     vdir = exportar_vdir(programa, trabajo)
-    configuracion = os.path.join(trabajo, "xdg")
-    os.makedirs(os.path.join(configuracion, "khard"))
-    with open(os.path.join(configuracion, "khard", "khard.conf"), "w") as archivo:
-        archivo.write("[addressbooks]\n[[tulmira]]\npath = %s\n[general]\n"
-                      "editor = /bin/false\nmerge_editor = /bin/false\n" % vdir)
-    entorno = dict(os.environ, XDG_CONFIG_HOME=configuracion, LC_ALL="C.UTF-8")
+    entorno = entorno_khard(trabajo, "tulmira", vdir)
 
     def khard(*argumentos):
         resultado = subprocess.run(["khard", *argumentos], capture_output=True, env=entorno,
@@ -163,12 +168,7 @@ def prueba_khard_escribe(programa, trabajo):
     necesita("khard")
     libreta = os.path.join(trabajo, "khard")
     os.makedirs(libreta)
-    configuracion = os.path.join(trabajo, "xdg")
-    os.makedirs(os.path.join(configuracion, "khard"))
-    with open(os.path.join(configuracion, "khard", "khard.conf"), "w") as archivo:
-        archivo.write("[addressbooks]\n[[nueva]]\npath = %s\n[general]\n"
-                      "editor = /bin/false\nmerge_editor = /bin/false\n" % libreta)
-    entorno = dict(os.environ, XDG_CONFIG_HOME=configuracion, LC_ALL="C.UTF-8")
+    entorno = entorno_khard(trabajo, "nueva", libreta)
     plantillas = [
         ("3.0", "First name : Íñigo\nAdditional : José\nLast name  : Martínez de la Torre\n"
                 "Phone :\n    home : 91 555 00 00\n    cell : +34 600 123 456\n"
