@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "intercambio.h"
+#include "app/intercambio.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +13,14 @@
 #include <ostream>
 #include <string>
 
-#include "archivos.h"
-#include "exportar.h"
-#include "fd_stream.h"
-#include "importar.h"
-#include "store_error.h"
-#include "texto_error.h"
-#include "vdir.h"
+#include "store/archivos.h"
+#include "store/error_almacen.h"
+#include "store/flujo_fd.h"
+#include "store/posix.h"
+#include "ui/texto_error.h"
+#include "vcard/exportar.h"
+#include "vcard/importacion.h"
+#include "vcard/vdir.h"
 
 namespace fs = std::filesystem;
 

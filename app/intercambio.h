@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "linea_ordenes.h"
+#include "app/linea_ordenes.h"
 
 namespace tulmira {
 

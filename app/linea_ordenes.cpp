@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "linea_ordenes.h"
+#include "app/linea_ordenes.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <QCommandLineParser>
 #include <QList>
 
-#include "version.h"
+#include "vcard/version.h"
 
 namespace tulmira {
 
@@ -221,7 +221,8 @@ QString TextoVersion() {
                "<https://gnu.org/licenses/gpl.html>.\n"
                "Esto es software libre: puede modificarlo y redistribuirlo.\n"
                "No hay NINGUNA GARANTÍA, en la medida que lo permita la ley.\n")
-        .arg(QString::fromLatin1(kVersion));
+        .arg(QString::fromLatin1(kVersionTulmira.data(),
+                                 static_cast<qsizetype>(kVersionTulmira.size())));
 }
 
 Orden Salir(int codigo, const QString& salida, const QString& error = {}) {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "writer.h"
+#include "vcard/escritor.h"
 
 namespace tulmira {
 

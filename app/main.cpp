@@ -3,9 +3,9 @@
 
 #include <csignal>
 
-#include "intercambio.h"
-#include "linea_ordenes.h"
-#include "ventana.h"
+#include "app/intercambio.h"
+#include "app/linea_ordenes.h"
+#include "app/ventana.h"
 
 int main(int argc, char* argv[]) {
     // Past a file-size limit a write then fails with EFBIG, which is reported, instead of the

@@ -3,9 +3,9 @@
 
 #include <QApplication>
 
-#include "frm_personas.h"
-#include "icono.h"
-#include "ventana.h"
+#include "app/ventana.h"
+#include "ui/frm_personas.h"
+#include "ui/icono.h"
 
 namespace {}  // namespace
 

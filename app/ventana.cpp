@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ventana.h"
+#include "app/ventana.h"
 
 #include <dlfcn.h>
 

@@ -16,12 +16,13 @@
 #include <fstream>
 #include <string>
 
-#include "borrar.h"
-#include "directorio_bench.h"
-#include "line_format.h"
-#include "ordenar.h"
-#include "record_file.h"
-#include "replace_file.h"
+#include "bench/directorio_bench.h"
+#include "store/agregar.h"
+#include "store/archivo_entrada.h"
+#include "store/archivo_nuevo.h"
+#include "store/borrar.h"
+#include "store/formato_linea.h"
+#include "store/ordenar.h"
 
 namespace fs = std::filesystem;
 using namespace tulmira;

@@ -14,12 +14,12 @@
 #include <fstream>
 #include <string>
 
-#include "directorio_bench.h"
-#include "exportar.h"
-#include "importar.h"
-#include "line_format.h"
-#include "ordenar.h"
-#include "replace_file.h"
+#include "bench/directorio_bench.h"
+#include "store/archivo_nuevo.h"
+#include "store/formato_linea.h"
+#include "store/ordenar.h"
+#include "vcard/exportar.h"
+#include "vcard/importacion.h"
 
 namespace fs = std::filesystem;
 using namespace tulmira;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "directorio_bench.h"
+#include "bench/directorio_bench.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "bloqueo.h"
+#include "store/bloqueo.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "store_error.h"
+#include "store/error_almacen.h"
 
 namespace tulmira {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fd_stream.h"
+#include "store/posix.h"
 
 namespace tulmira {
 

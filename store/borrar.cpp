@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "borrar.h"
+#include "store/borrar.h"
 
-#include "cambio.h"
-#include "line_format.h"
-#include "record_file.h"
-#include "replace_file.h"
-#include "store_error.h"
+#include "store/archivo_entrada.h"
+#include "store/archivo_nuevo.h"
+#include "store/cambio.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
 
 namespace tulmira {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "archivos.h"
-#include "persona.h"
+#include "store/archivos.h"
+#include "store/persona.h"
 
 namespace tulmira {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "cambio.h"
+#include "store/cambio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "bloqueo.h"
-#include "store_error.h"
+#include "store/bloqueo.h"
+#include "store/error_almacen.h"
 
 namespace tulmira {
 

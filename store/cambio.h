@@ -12,9 +12,9 @@
 #include <ostream>
 #include <string>
 
-#include "bloqueo.h"
-#include "fd_stream.h"
-#include "replace_file.h"
+#include "store/archivo_nuevo.h"
+#include "store/bloqueo.h"
+#include "store/posix.h"
 
 namespace tulmira {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ordenar.h"
+#include "store/ordenar.h"
 
 #include <array>
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "cambio.h"
-#include "line_format.h"
-#include "record_file.h"
-#include "store_error.h"
+#include "store/archivo_entrada.h"
+#include "store/cambio.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
 
 namespace tulmira {
 

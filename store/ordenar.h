@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "persona.h"
+#include "store/persona.h"
 
 namespace tulmira {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "boton_ajustado.h"
+#include "ui/boton_ajustado.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "caja_texto.h"
+#include "ui/caja_texto.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "filtro_caracteres.h"
+#include "ui/filtro_caracteres.h"
 
 namespace tulmira {
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "filtro_caracteres.h"
+#include "ui/filtro_caracteres.h"
 
-#include "cp1252.h"
+#include "store/cp1252.h"
 
 namespace tulmira {
 

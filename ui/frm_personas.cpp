@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "frm_personas.h"
+#include "ui/frm_personas.h"
 
 #include <cstdint>
 #include <exception>
@@ -18,22 +18,23 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include "archivos.h"
-#include "borrar.h"
-#include "boton_ajustado.h"
-#include "caja_texto.h"
-#include "dialogos_archivo.h"
-#include "icono.h"
-#include "intercambio_vcard.h"
-#include "lista_desplegable.h"
-#include "mensajes.h"
-#include "ordenar.h"
-#include "rechazo.h"
-#include "record_file.h"
-#include "store_error.h"
-#include "texto_error.h"
-#include "traduccion_qt.h"
-#include "ventana_accesible.h"
+#include "store/agregar.h"
+#include "store/archivo_entrada.h"
+#include "store/archivos.h"
+#include "store/borrar.h"
+#include "store/error_almacen.h"
+#include "store/ordenar.h"
+#include "ui/boton_ajustado.h"
+#include "ui/caja_texto.h"
+#include "ui/dialogos_archivo.h"
+#include "ui/icono.h"
+#include "ui/intercambio_vcard.h"
+#include "ui/lista_desplegable.h"
+#include "ui/mensajes.h"
+#include "ui/orden_rechazada.h"
+#include "ui/texto_error.h"
+#include "ui/traduccion_qt.h"
+#include "ui/ventana_accesible.h"
 
 namespace tulmira {
 

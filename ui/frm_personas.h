@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "persona.h"
+#include "store/persona.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "intercambio_vcard.h"
+#include "ui/intercambio_vcard.h"
 
 #include <sys/stat.h>
 
@@ -13,14 +13,14 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "archivos.h"
-#include "display.h"
-#include "exportar.h"
-#include "fd_stream.h"
-#include "importar.h"
-#include "mensajes.h"
-#include "replace_file.h"
-#include "store_error.h"
+#include "store/archivo_nuevo.h"
+#include "store/archivos.h"
+#include "store/error_almacen.h"
+#include "store/posix.h"
+#include "ui/mensajes.h"
+#include "vcard/exportar.h"
+#include "vcard/importacion.h"
+#include "vcard/texto_mostrable.h"
 
 namespace tulmira {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "lista_desplegable.h"
+#include "ui/lista_desplegable.h"
 
 #include <QLineEdit>
 #include <QWheelEvent>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "texto_error.h"
+#include "ui/texto_error.h"
 
 #include <cerrno>
 
-#include "ordenar.h"
+#include "store/ordenar.h"
 
 namespace tulmira {
 

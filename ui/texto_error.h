@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "store_error.h"
+#include "store/error_almacen.h"
 
 namespace tulmira {
 

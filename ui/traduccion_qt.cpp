@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "traduccion_qt.h"
+#include "ui/traduccion_qt.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ventana_accesible.h"
+#include "ui/ventana_accesible.h"
 
 #include <QAccessibleWidget>
 
-#include "frm_personas.h"
+#include "ui/frm_personas.h"
 
 namespace tulmira {
 

@@ -1,16 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "exportar.h"
+#include "vcard/exportar.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <istream>
 
-#include "fd_stream.h"
-#include "replace_file.h"
-#include "store_error.h"
+#include "store/archivo_nuevo.h"
+#include "store/error_almacen.h"
+#include "store/flujo_fd.h"
+#include "store/posix.h"
 
 namespace tulmira {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "writer.h"
+#include "vcard/escritor.h"
 
 namespace tulmira {
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "prodid.h"
+#include "vcard/prodid.h"
 
-#include "reader.h"
+#include "vcard/lector.h"
 
 namespace tulmira {
 

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "report.h"
+#include "vcard/report.h"
 
 #include <cstdio>
 
-#include "display.h"
-#include "ordenar.h"
-#include "utf8.h"
+#include "store/ordenar.h"
+#include "vcard/texto_mostrable.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "import_plan.h"
-#include "mapping.h"
+#include "vcard/mapeo.h"
+#include "vcard/plan_importacion.h"
 
 namespace tulmira {
 

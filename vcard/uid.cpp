@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "uid.h"
+#include "vcard/uid.h"
 
 #include <algorithm>
 
-#include "line_format.h"
-#include "sha1.h"
+#include "store/formato_linea.h"
+#include "vcard/sha1.h"
 
 namespace tulmira {
 

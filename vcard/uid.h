@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "persona.h"
+#include "store/persona.h"
 
 namespace tulmira {
 

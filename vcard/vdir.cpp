@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "vdir.h"
+#include "vcard/vdir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +13,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "bloqueo.h"
-#include "fd_stream.h"
-#include "prodid.h"
-#include "record_file.h"
-#include "replace_file.h"
-#include "store_error.h"
+#include "store/archivo_entrada.h"
+#include "store/archivo_nuevo.h"
+#include "store/bloqueo.h"
+#include "store/error_almacen.h"
+#include "store/flujo_fd.h"
+#include "store/posix.h"
+#include "vcard/prodid.h"
 
 namespace fs = std::filesystem;
 

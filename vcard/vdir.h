@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "writer.h"
+#include "vcard/escritor.h"
 
 namespace tulmira {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "line_format.h"
-#include "persona.h"
+#include "store/formato_linea.h"
+#include "store/persona.h"
 
 // A record with its fields stored by the padding rule, in the order of the text boxes.
 inline tulmira::Persona Registro(std::u32string_view apellido, std::u32string_view nombre = U"",

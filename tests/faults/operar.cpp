@@ -14,12 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "archivos.h"
-#include "borrar.h"
-#include "ordenar.h"
-#include "persona.h"
-#include "record_file.h"
-#include "store_error.h"
+#include "store/agregar.h"
+#include "store/archivo_entrada.h"
+#include "store/archivos.h"
+#include "store/borrar.h"
+#include "store/error_almacen.h"
+#include "store/ordenar.h"
+#include "store/persona.h"
 
 namespace {
 

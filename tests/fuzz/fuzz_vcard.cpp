@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "oracle.h"
+#include "tests/fuzz/oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
     const std::string fallo =

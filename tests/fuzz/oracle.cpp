@@ -1,18 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "oracle.h"
+#include "tests/fuzz/oracle.h"
 
 #include <sstream>
 #include <vector>
 
-#include "import_plan.h"
-#include "mapping.h"
-#include "prodid.h"
-#include "reader.h"
-#include "report.h"
-#include "utf8.h"
-#include "writer.h"
+#include "vcard/escritor.h"
+#include "vcard/lector.h"
+#include "vcard/mapeo.h"
+#include "vcard/plan_importacion.h"
+#include "vcard/prodid.h"
+#include "vcard/report.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 

@@ -24,16 +24,17 @@
 #include <streambuf>
 #include <thread>
 
-#include "archivos.h"
-#include "borrar.h"
-#include "cp1252.h"
-#include "falla_tras.h"
-#include "line_format.h"
-#include "ordenar.h"
-#include "persona.h"
-#include "record_file.h"
-#include "registros.h"
-#include "store_error.h"
+#include "store/agregar.h"
+#include "store/archivo_entrada.h"
+#include "store/archivos.h"
+#include "store/borrar.h"
+#include "store/cp1252.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+#include "store/ordenar.h"
+#include "store/persona.h"
+#include "tests/comun/falla_tras.h"
+#include "tests/comun/registros.h"
 
 namespace fs = std::filesystem;
 using namespace tulmira;

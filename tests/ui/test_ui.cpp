@@ -38,12 +38,12 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "dialogos_archivo.h"
-#include "frm_personas.h"
-#include "mensajes.h"
-#include "store_error.h"
-#include "texto_error.h"
-#include "writer.h"
+#include "store/error_almacen.h"
+#include "ui/dialogos_archivo.h"
+#include "ui/frm_personas.h"
+#include "ui/mensajes.h"
+#include "ui/texto_error.h"
+#include "vcard/escritor.h"
 
 using namespace tulmira;
 

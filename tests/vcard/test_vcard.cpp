@@ -9,21 +9,21 @@
 #include <sstream>
 #include <streambuf>
 
-#include "cp1252.h"
-#include "falla_tras.h"
-#include "import_plan.h"
-#include "line_format.h"
-#include "mapping.h"
-#include "oracle.h"
-#include "prodid.h"
-#include "reader.h"
-#include "registros.h"
-#include "report.h"
-#include "sha1.h"
-#include "store_error.h"
-#include "uid.h"
-#include "utf8.h"
-#include "writer.h"
+#include "store/cp1252.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+#include "tests/comun/falla_tras.h"
+#include "tests/comun/registros.h"
+#include "tests/fuzz/oracle.h"
+#include "vcard/escritor.h"
+#include "vcard/lector.h"
+#include "vcard/mapeo.h"
+#include "vcard/plan_importacion.h"
+#include "vcard/prodid.h"
+#include "vcard/report.h"
+#include "vcard/sha1.h"
+#include "vcard/uid.h"
+#include "vcard/utf8.h"
 
 namespace fs = std::filesystem;
 using namespace tulmira;
@@ -453,7 +453,7 @@ void TestVcard::exportarArchivo() {
                                  TarjetaVcard(luis, UidRegistro(luis, 0), opciones) +
                                  TarjetaVcard(ana, UidRegistro(ana, 1), opciones);
     QCOMPARE(Bytes(salida.str()), Bytes(esperado));
-    QVERIFY(salida.str().find("PRODID:-//Tulmira//Tulmira " + std::string(VersionTulmira()) +
+    QVERIFY(salida.str().find("PRODID:-//Tulmira//Tulmira " + std::string(kVersionTulmira) +
                               "//ES\r\n") != std::string::npos);
 
     ExportadorVcard exportador({VersionVcard::V40, "2.0"});
@@ -490,7 +490,7 @@ void TestVcard::exportarFallos() {
 void TestVcard::prodid_data() {
     QTest::addColumn<std::u32string>("prodid");
     QTest::addColumn<bool>("propio");
-    QTest::newRow("this version") << Utf32(Prodid(VersionTulmira())) << true;
+    QTest::newRow("this version") << Utf32(Prodid(kVersionTulmira)) << true;
     QTest::newRow("another version") << std::u32string(U"-//Tulmira//Tulmira 9.9//ES") << true;
     QTest::newRow("the prefix alone") << std::u32string(U"-//Tulmira//") << true;
     QTest::newRow("another program")
@@ -514,7 +514,7 @@ void TestVcard::archivoDeTulmira_data() {
     const QByteArray propia = Bytes(exportador.Exportar(Registro(U"Ruiz", U"Ana")).texto);
     QTest::newRow("a card Tulmira wrote") << propia << true;
     QTest::newRow("an older version's card")
-        << QByteArray(propia).replace(Bytes(std::string(VersionTulmira())), "0.0.1") << true;
+        << QByteArray(propia).replace(Bytes(std::string(kVersionTulmira)), "0.0.1") << true;
     QTest::newRow("two cards") << propia + propia << false;
     QTest::newRow("another program's card")
         << Tarjeta("3.0", "PRODID:-//Otro//ES\r\nN:Ruiz;Ana;;;\r\nFN:Ana Ruiz\r\n") << false;

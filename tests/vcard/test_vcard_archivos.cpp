@@ -13,12 +13,12 @@
 #include <optional>
 #include <sstream>
 
-#include "exportar.h"
-#include "importar.h"
-#include "line_format.h"
-#include "registros.h"
-#include "store_error.h"
-#include "vdir.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+#include "tests/comun/registros.h"
+#include "vcard/exportar.h"
+#include "vcard/importacion.h"
+#include "vcard/vdir.h"
 
 namespace fs = std::filesystem;
 using namespace tulmira;

@@ -1,25 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "record_file.h"
+#include "store/agregar.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ostream>
 
-#include "cambio.h"
-#include "store_error.h"
+#include "store/cambio.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
 
 namespace tulmira {
 
 namespace {
-
-Descriptor AbrirLectura(const std::filesystem::path& archivo) {
-    struct stat estado {};
-    return AbrirRegular(archivo, archivo.string(), estado);
-}
 
 // Copies at most `limite` bytes of `fd` to `salida`; returns how many, and the last of them and
 // how many LFs they hold.
@@ -52,17 +49,6 @@ std::uint64_t Copiar(const Descriptor& fd, std::ostream& salida, const std::stri
 }
 
 }  // namespace
-
-ArchivoEntrada::ArchivoEntrada(const std::filesystem::path& archivo)
-    : ArchivoEntrada(AbrirLectura(archivo), archivo.string()) {}
-
-ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
-    : m_fd(std::move(fd)),
-      m_buffer(m_fd.Fd(), nombre),
-      m_flujo(&m_buffer),
-      m_lector(m_flujo, nombre) {
-    m_flujo.exceptions(std::ios::badbit);
-}
 
 void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agregado* agregado,
                      std::uint64_t maximoPrevio) {

@@ -5,11 +5,9 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <streambuf>
 #include <string>
 
 namespace tulmira {
@@ -69,37 +67,5 @@ Identidad IdentidadDe(const struct stat& estado);
 // nothing.
 std::optional<Identidad> IdentidadActual(const std::filesystem::path& ruta,
                                          const std::string& nombre);
-
-// Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
-// naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.
-class LecturaFd : public std::streambuf {
-public:
-    LecturaFd(int fd, std::string archivo) : m_fd(fd), m_archivo(std::move(archivo)) {}
-
-protected:
-    int_type underflow() override;
-
-private:
-    int m_fd;
-    std::string m_archivo;
-    std::array<char, 8192> m_buffer{};
-};
-
-class EscrituraFd : public std::streambuf {
-public:
-    EscrituraFd(int fd, std::string archivo);
-
-    // Writes out what is buffered; throws on failure.
-    void Vaciar();
-
-protected:
-    int_type overflow(int_type c) override;
-    int sync() override;
-
-private:
-    int m_fd;
-    std::string m_archivo;
-    std::array<char, 8192> m_buffer{};
-};
 
 }  // namespace tulmira

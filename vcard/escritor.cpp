@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "writer.h"
+#include "vcard/escritor.h"
 
 #include <array>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <ostream>
 #include <type_traits>
 
-#include "line_format.h"
-#include "prodid.h"
-#include "store_error.h"
-#include "utf8.h"
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+#include "vcard/prodid.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 
@@ -84,10 +84,6 @@ std::string Valor(std::u32string_view texto) {
 }
 
 }  // namespace
-
-std::string_view VersionTulmira() {
-    return TULMIRA_VERSION;
-}
 
 std::string TarjetaVcard(const Persona& p, std::string_view uid, const OpcionesVcard& opciones) {
     const bool v4 = opciones.version == VersionVcard::V40;

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "replace_file.h"
+#include "store/archivo_nuevo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <random>
 
-#include "store_error.h"
+#include "store/error_almacen.h"
 
 namespace fs = std::filesystem;
 

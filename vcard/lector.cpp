@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "reader.h"
+#include "vcard/lector.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <istream>
 #include <utility>
 
-#include "cp1252.h"
-#include "store_error.h"
-#include "utf8.h"
+#include "store/cp1252.h"
+#include "store/error_almacen.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 

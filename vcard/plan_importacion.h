@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "mapping.h"
-#include "persona.h"
+#include "store/persona.h"
+#include "vcard/mapeo.h"
 
 namespace tulmira {
 

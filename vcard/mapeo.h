@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "persona.h"
-#include "reader.h"
+#include "store/persona.h"
+#include "vcard/lector.h"
 
 namespace tulmira {
 

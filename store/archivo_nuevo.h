@@ -9,7 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "fd_stream.h"
+#include "store/flujo_fd.h"
+#include "store/posix.h"
 
 namespace tulmira {
 

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "line_format.h"
+#include "store/formato_linea.h"
 
 #include <cerrno>
 #include <istream>
 #include <ostream>
 
-#include "cp1252.h"
-#include "store_error.h"
+#include "store/cp1252.h"
+#include "store/error_almacen.h"
 
 namespace tulmira {
 

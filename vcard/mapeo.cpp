@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "mapping.h"
+#include "vcard/mapeo.h"
 
 #include <algorithm>
 #include <array>
 
-#include "cp1252.h"
-#include "display.h"
+#include "store/cp1252.h"
+#include "vcard/texto_mostrable.h"
 
 namespace tulmira {
 

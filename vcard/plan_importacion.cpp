@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "import_plan.h"
+#include "vcard/plan_importacion.h"
 
-#include "ordenar.h"
+#include "store/ordenar.h"
 
 namespace tulmira {
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "persona.h"
-#include "uid.h"
+#include "store/persona.h"
+#include "vcard/uid.h"
+#include "vcard/version.h"
 
 namespace tulmira {
 
@@ -18,12 +19,9 @@ enum class VersionVcard {
     V40,  // RFC 6350
 };
 
-// The version this build of Tulmira carries, as CMake's project() gives it.
-std::string_view VersionTulmira();
-
 struct OpcionesVcard {
     VersionVcard version = VersionVcard::V30;
-    std::string versionPrograma = std::string(VersionTulmira());  // goes into PRODID
+    std::string versionPrograma = std::string(kVersionTulmira);  // goes into PRODID
 };
 
 // The card of one record: UTF-8, CR LF, lines folded at 75 octets. Every field is shown trimmed

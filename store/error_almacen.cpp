@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "store_error.h"
+#include "store/error_almacen.h"
 
 #include <cstdio>
 

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archivos.h"
-#include "import_plan.h"
-#include "mapping.h"
-#include "persona.h"
-#include "report.h"
+#include "store/archivos.h"
+#include "store/persona.h"
+#include "vcard/mapeo.h"
+#include "vcard/plan_importacion.h"
+#include "vcard/report.h"
 
 namespace tulmira {
 

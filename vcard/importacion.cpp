@@ -1,16 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "importar.h"
+#include "vcard/importacion.h"
 
 #include <istream>
 
-#include "fd_stream.h"
-#include "line_format.h"
-#include "ordenar.h"
-#include "reader.h"
-#include "record_file.h"
-#include "store_error.h"
+#include "store/archivo_entrada.h"
+#include "store/error_almacen.h"
+#include "store/flujo_fd.h"
+#include "store/formato_linea.h"
+#include "store/ordenar.h"
+#include "store/posix.h"
+#include "vcard/lector.h"
 
 namespace tulmira {
 

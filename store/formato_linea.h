@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "persona.h"
-#include "store_error.h"
+#include "store/error_almacen.h"
+#include "store/persona.h"
 
 namespace tulmira {
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "display.h"
+#include "vcard/texto_mostrable.h"
 
 #include <algorithm>
 
-#include "utf8.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 
