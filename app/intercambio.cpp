@@ -13,11 +13,14 @@
 #include <ostream>
 #include <string>
 
+#include "app/codigos_salida.h"
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
 #include "store/posix.h"
-#include "ui/texto_error.h"
+#include "textos/exportacion.h"
+#include "textos/importacion.h"
+#include "textos/texto_error.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"
 #include "vcard/vdir.h"
@@ -28,17 +31,13 @@ namespace tulmira {
 
 namespace {
 
-const std::string kSalidaEstandar = "salida estándar";
-const std::string kEntradaEstandar = "entrada estándar";
+const std::string kSalidaEstandar(kNombreSalidaEstandar);
+const std::string kEntradaEstandar(kNombreEntradaEstandar);
 
 // Names as the user typed them, in the bytes the system gives and takes.
 fs::path Ruta(const QString& nombre) {
     const QByteArray bytes = nombre.toLocal8Bit();
     return {std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
-}
-
-std::string Citar(const std::string& texto) {
-    return "«" + texto + "»";
 }
 
 bool Escribir(std::FILE* destino, const std::string& texto) {
@@ -51,25 +50,16 @@ void Avisar(const std::string& texto) {
 }
 
 void AvisarError(const ErrorAlmacen& error) {
-    const QByteArray texto = TextoError(error).toUtf8();
-    Avisar("tulmira: " + std::string(texto.constData(), static_cast<std::size_t>(texto.size())));
+    Avisar("tulmira: " + TextoError(error));
 }
 
 // The summary; a standard output that cannot take it turns success into an error.
 int Resumir(const std::string& texto, int codigo) {
     if (!Escribir(stdout, texto + "\n")) {
-        Avisar("tulmira: no se pudo escribir en la salida estándar.");
+        Avisar("tulmira: " + TextoSalidaNoEscrita());
         return kSalidaError;
     }
     return codigo;
-}
-
-std::string Contactos(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " contacto" : " contactos");
-}
-
-std::string Exportados(std::size_t n) {
-    return (n == 1 ? "Se exportó " : "Se exportaron ") + Contactos(n);
 }
 
 OpcionesVcard Opciones(const Orden& orden) {
@@ -91,9 +81,7 @@ int ExportarVcard(const Orden& orden) {
     const QString& archivo = orden.archivos.front();
     if (archivo == QStringLiteral("-")) {
         if (EsElArchivoDeDatos(STDOUT_FILENO)) {
-            Avisar("tulmira: la salida estándar es el archivo de los contactos «" +
-                   std::string(kArchivoDatos) +
-                   "»; la exportación necesita otro destino. No se cambió nada.");
+            Avisar("tulmira: " + TextoSalidaEsDatos(kArchivoDatos));
             return kSalidaError;
         }
         EscrituraFd buffer(STDOUT_FILENO, kSalidaEstandar);
@@ -106,29 +94,16 @@ int ExportarVcard(const Orden& orden) {
     const std::optional<std::size_t> tarjetas =
         ExportarArchivo(kArchivoDatos, destino, Opciones(orden));
     if (!tarjetas) {
-        Avisar("tulmira: " + Citar(destino.string()) +
-               " es el archivo de los contactos; la exportación necesita otro nombre. No se "
-               "cambió nada.");
+        Avisar("tulmira: " + TextoDestinoEsDatos(destino.string()));
         return kSalidaError;
     }
-    return Resumir(Exportados(*tarjetas) + " a " + Citar(destino.string()) + ".", kSalidaBien);
+    return Resumir(TextoExportacion(*tarjetas, destino.string()), kSalidaBien);
 }
 
 int ExportarVdir(const Orden& orden) {
     const fs::path directorio = Ruta(orden.archivos.front());
     const ResultadoVdir resultado = ExportarVdir(kArchivoDatos, directorio, Opciones(orden));
-    std::string texto =
-        Exportados(resultado.contactos) + " a " + Citar(directorio.string()) + ": " +
-        std::to_string(resultado.escritos) +
-        (resultado.escritos == 1 ? " archivo escrito y " : " archivos escritos y ") +
-        std::to_string(resultado.contactos - resultado.escritos) + " sin cambios.";
-    if (resultado.borrados > 0) {
-        texto += resultado.borrados == 1
-                     ? " Se borró 1 archivo"
-                     : " Se borraron " + std::to_string(resultado.borrados) + " archivos";
-        texto += " de contactos que ya no están.";
-    }
-    return Resumir(texto, kSalidaBien);
+    return Resumir(TextoExportacionVdir(resultado, directorio.string()), kSalidaBien);
 }
 
 int Importar(const Orden& orden) {
@@ -148,11 +123,12 @@ int Importar(const Orden& orden) {
             }
         }
     }
-    for (const std::string& problema : importacion.Problemas()) {
+    for (const std::string& problema : TextosProblemas(importacion)) {
         Avisar(problema);
     }
     importacion.Escribir();
-    return Resumir(importacion.Resumen(Momento::Despues), importacion.CodigoSalida());
+    return Resumir(TextoResumen(importacion, Momento::Despues),
+                   CodigoSalida(importacion.Resultado()));
 }
 
 }  // namespace
@@ -174,7 +150,7 @@ int Intercambiar(const Orden& orden) {
     } catch (const ErrorAlmacen& error) {
         AvisarError(error);
     } catch (const std::bad_alloc&) {
-        Avisar("tulmira: no queda memoria.");
+        Avisar("tulmira: " + TextoSinMemoria());
     }
     return kSalidaError;
 }

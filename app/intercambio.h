@@ -7,9 +7,6 @@
 
 namespace tulmira {
 
-inline constexpr int kSalidaError = 1;
-inline constexpr int kSalidaEnParte = 3;
-
 // Runs an export or an import on personas.dat in the working directory, with no window and no
 // QCoreApplication: the summary goes to standard output, the problems to standard error. Returns
 // the exit status: for an export 0, or 1 on an error; for an import 0 when every card went in, 1

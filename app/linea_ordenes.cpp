@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QList>
 
+#include "textos/citar.h"
 #include "vcard/version.h"
 
 namespace tulmira {
@@ -138,7 +139,7 @@ QString ComoSeEscribio(const QString& nombre, const QStringList& argumentos) {
 }
 
 QString Citar(const QString& texto) {
-    return QStringLiteral("«%1»").arg(texto);
+    return QString::fromStdString(tulmira::Citar(texto.toStdString()));
 }
 
 QString Enumerar(const QString& uno, const QString& varios, const QStringList& elementos) {
@@ -365,7 +366,7 @@ int Responder(const Orden& orden) {
     }
     if (!orden.salida.isEmpty() && !Escribir(stdout, orden.salida)) {
         Escribir(stderr, QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n"));
-        return kSalidaErrorEscritura;
+        return kSalidaError;
     }
     return orden.codigo;
 }

@@ -6,13 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/codigos_salida.h"
 #include "vcard/escritor.h"
 
 namespace tulmira {
-
-inline constexpr int kSalidaBien = 0;
-inline constexpr int kSalidaErrorEscritura = 1;
-inline constexpr int kSalidaUsoIncorrecto = 2;
 
 enum class Accion {
     // With `archivos`, it then proposes importing them.
@@ -45,7 +42,7 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos);
 // The same from main's own arguments, refusing one whose bytes the locale cannot read.
 Orden AnalizarLineaOrdenes(int argc, char* argv[]);
 
-// Prints the order's texts and returns its exit status, or kSalidaErrorEscritura when standard
+// Prints the order's texts and returns its exit status, or kSalidaError when standard
 // output cannot take them.
 int Responder(const Orden& orden);
 

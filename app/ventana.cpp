@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/codigos_salida.h"
+#include "textos/citar.h"
+
 namespace tulmira {
 
 namespace {
@@ -39,10 +42,10 @@ int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
                 ? std::string(
                       "tulmira: no se encuentra la ventana: el sistema no dice dónde está "
                       "el programa (/proc no está montado).\n")
-                : "tulmira: no se pudo cargar la ventana, que está en «" + modulo.string() +
-                      "»; reinstale Tulmira.\n";
+                : "tulmira: no se pudo cargar la ventana, que está en " + Citar(modulo.string()) +
+                      "; reinstale Tulmira.\n";
         std::fputs(texto.c_str(), stderr);
-        return 1;
+        return kSalidaError;
     }
     return reinterpret_cast<EntradaVentana>(entrada)(argc, argv, archivos);
 }

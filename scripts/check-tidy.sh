@@ -7,5 +7,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 # clang-tidy counts the warnings it hides from system headers on stderr; only findings are kept.
-git ls-files 'store/*.cpp' 'vcard/*.cpp' 'ui/*.cpp' 'app/*.cpp' |
+git ls-files 'store/*.cpp' 'vcard/*.cpp' 'textos/*.cpp' 'ui/*.cpp' 'app/*.cpp' |
     xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build" 2> >(grep -v 'warnings generated' >&2)

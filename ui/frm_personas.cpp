@@ -24,6 +24,9 @@
 #include "store/borrar.h"
 #include "store/error_almacen.h"
 #include "store/ordenar.h"
+#include "textos/exportacion.h"
+#include "textos/texto_error.h"
+#include "textos/ventana.h"
 #include "ui/boton_ajustado.h"
 #include "ui/caja_texto.h"
 #include "ui/dialogos_archivo.h"
@@ -32,7 +35,6 @@
 #include "ui/lista_desplegable.h"
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
-#include "ui/texto_error.h"
 #include "ui/traduccion_qt.h"
 #include "ui/ventana_accesible.h"
 
@@ -45,19 +47,16 @@ QString TextoMostrado(std::u32string_view campo) {
     return QString::fromUcs4(recortado.data(), static_cast<qsizetype>(recortado.size()));
 }
 
-QString ListaNoAlDia(const QString& apellido) {
-    return QStringLiteral(
-               "La lista de contactos no está al día: el contacto «%1» ya no está en "
-               "esa posición del archivo «%2».")
-        .arg(apellido, QString::fromLatin1(kArchivoDatos));
+QString Texto(const std::string& texto) {
+    return QString::fromStdString(texto);
 }
 
-QString TextoSinCapacidad() {
-    return QStringLiteral(
-               "El archivo «%1» ya tiene %2 contactos o más, y Tulmira muestra como máximo %2. "
-               "Elimine alguno antes de agregar otro.")
-        .arg(QString::fromLatin1(kArchivoDatos))
-        .arg(kCapacidad);
+QString TextoDeError(const ErrorAlmacen& error) {
+    return Texto(TextoError(error));
+}
+
+QString ListaNoAlDia(const QString& apellido) {
+    return Texto(TextoListaNoAlDia(apellido.toStdString(), kArchivoDatos));
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
@@ -191,15 +190,14 @@ void frmPersonas::Ejecutar(const std::function<void()>& accion) {
     try {
         accion();
     } catch (const ErrorAlmacen& error) {
-        MostrarMensaje(this, Gravedad::Error, TextoError(error));
+        MostrarMensaje(this, Gravedad::Error, TextoDeError(error));
     } catch (const OrdenRechazada& rechazo) {
         MostrarMensaje(this, Gravedad::Aviso, rechazo.Mensaje());
     } catch (const std::exception& error) {
-        MostrarMensaje(
-            this, Gravedad::Error,
-            QStringLiteral("Error inesperado: %1").arg(QString::fromLocal8Bit(error.what())));
+        const std::string detalle = QString::fromLocal8Bit(error.what()).toStdString();
+        MostrarMensaje(this, Gravedad::Error, Texto(TextoErrorInesperado(detalle.c_str())));
     } catch (...) {
-        MostrarMensaje(this, Gravedad::Error, QStringLiteral("Error inesperado."));
+        MostrarMensaje(this, Gravedad::Error, Texto(TextoErrorInesperado(nullptr)));
     }
 }
 
@@ -223,7 +221,7 @@ void frmPersonas::AgregarDesdeCajas(Agregado* agregado, bool conCapacidad) {
                                      : std::numeric_limits<std::uint64_t>::max());
     } catch (const ErrorAlmacen& error) {
         if (conCapacidad && error.Tipo() == TipoError::SubindiceFueraDeIntervalo) {
-            throw OrdenRechazada(TextoSinCapacidad());
+            throw OrdenRechazada(Texto(TextoSinCapacidad(kArchivoDatos)));
         }
         throw;
     }
@@ -234,7 +232,7 @@ void frmPersonas::AgregarDesdeCajas(Agregado* agregado, bool conCapacidad) {
 
 void frmPersonas::ComprobarCapacidad() {
     if (!CabeOtroRegistro(kArchivoDatos)) {
-        throw OrdenRechazada(TextoSinCapacidad());
+        throw OrdenRechazada(Texto(TextoSinCapacidad(kArchivoDatos)));
     }
 }
 
@@ -316,8 +314,8 @@ void frmPersonas::cmdModificar_Click() {
     try {
         borrado = EliminarEntrada(k);
     } catch (const ErrorAlmacen& error) {
-        causa = QStringLiteral("Falló la eliminación de la versión anterior del contacto «%1». %2")
-                    .arg(TextoMostrado(anterior.Apellido.Texto()), TextoError(error));
+        causa = Texto(TextoFalloAlBorrarAnterior(
+            TextoMostrado(anterior.Apellido.Texto()).toStdString(), TextoError(error)));
     }
     if (!borrado) {
         DeshacerModificacion(k, anterior, agregado, edicion, causa);
@@ -334,13 +332,12 @@ void frmPersonas::DeshacerModificacion(int k, const Persona& anterior, const Agr
         Text1[i]->setText(edicion[i]);
     }
     const QString apellido = TextoMostrado(anterior.Apellido.Texto());
-    const QString archivo = QString::fromLatin1(kArchivoDatos);
     bool deshecho = false;
     QString falloAlDeshacer;
     try {
         deshecho = DeshacerAgregado(kArchivoDatos, agregado);
     } catch (const ErrorAlmacen& error) {
-        falloAlDeshacer = TextoError(error);
+        falloAlDeshacer = TextoDeError(error);
     }
     if (deshecho && causa.isEmpty()) {
         RecargarListaDesactualizada(apellido);
@@ -352,25 +349,15 @@ void frmPersonas::DeshacerModificacion(int k, const Persona& anterior, const Agr
         list1->insertItem(k, apellido, QVariant::fromValue(anterior));
         list1->setCurrentIndex(k);
         MostrarMensaje(this, Gravedad::Error,
-                       causa + QStringLiteral(" No se modificó el contacto."));
+                       Texto(TextoModificacionDeshecha(causa.toStdString())));
         return;
     }
     // Whatever changed the file after the append (another program, or the delete step itself
     // before it failed), the old version may still be there: neither is claimed.
     const QString motivo = causa.isEmpty() ? ListaNoAlDia(apellido) : causa;
-    const QString resultado =
-        falloAlDeshacer.isEmpty()
-            ? QStringLiteral(
-                  "La versión modificada ya se había agregado al archivo «%1» y no se "
-                  "pudo quitar, porque el archivo cambió después.")
-                  .arg(archivo)
-            : QStringLiteral(
-                  "La versión modificada ya se había agregado al archivo «%1», y falló "
-                  "al quitarla. %2")
-                  .arg(archivo, falloAlDeshacer);
-    MostrarMensaje(
-        this, Gravedad::Error,
-        motivo + u' ' + resultado + QStringLiteral(" Compruebe la lista, que se vuelve a cargar."));
+    MostrarMensaje(this, Gravedad::Error,
+                   Texto(TextoModificacionAMedias(motivo.toStdString(), kArchivoDatos,
+                                                  falloAlDeshacer.toStdString())));
     cmdVerlista_Click();
 }
 
@@ -395,8 +382,7 @@ bool frmPersonas::ListaAlDia(int k) {
 
 void frmPersonas::RecargarListaDesactualizada(const QString& apellido) {
     MostrarMensaje(this, Gravedad::Aviso,
-                   ListaNoAlDia(apellido) +
-                       QStringLiteral(" No se cambió nada; se vuelve a cargar la lista."));
+                   Texto(TextoListaRecargada(apellido.toStdString(), kArchivoDatos)));
     cmdVerlista_Click();
 }
 
@@ -449,18 +435,11 @@ void frmPersonas::ExportarDeMenu() {
     const QString destino = NombreMostrado(elegido);
     const std::optional<std::size_t> exportados =
         ExportarContactos(QFile::encodeName(destino).toStdString());
-    const QString datos = QString::fromLatin1(kArchivoDatos);
     if (!exportados) {
-        throw OrdenRechazada(
-            QStringLiteral("No se puede exportar a «%1», que es el propio archivo de "
-                           "contactos. No se cambió nada.")
-                .arg(destino));
+        throw OrdenRechazada(Texto(TextoNoExportarADatos(destino.toStdString())));
     }
-    const QString cuantos = *exportados == 1 ? QStringLiteral("Se exportó 1 contacto")
-                                             : QStringLiteral("Se exportaron %1 contactos")
-                                                   .arg(static_cast<qulonglong>(*exportados));
     MostrarMensaje(this, Gravedad::Informacion,
-                   QStringLiteral("%1 de «%2» a «%3».").arg(cuantos, datos, destino));
+                   Texto(TextoExportacion(*exportados, destino.toStdString(), kArchivoDatos)));
 }
 
 void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {

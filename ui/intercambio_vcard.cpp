@@ -17,10 +17,10 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/posix.h"
+#include "textos/importacion.h"
 #include "ui/mensajes.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"
-#include "vcard/texto_mostrable.h"
 
 namespace tulmira {
 
@@ -30,26 +30,13 @@ std::filesystem::path Ruta(const QString& archivo) {
     return {QFile::encodeName(archivo).toStdString()};
 }
 
-QString Nombrado(const QString& texto) {
-    return QStringLiteral("«%1»").arg(texto);
-}
-
-// A file name may hold controls that would reorder or hide the text around it.
-QString NombreSeguro(const QString& nombre) {
-    return QString::fromStdString(TextoMostrable(nombre.toStdString(), 60));
-}
-
-// The files as the question names them: up to three by name, more by their number.
-QString Origen(const QStringList& archivos) {
-    if (archivos.size() > 3) {
-        return QStringLiteral("%1 archivos").arg(archivos.size());
-    }
-    QStringList nombres;
+// The files as the question names them.
+std::string Origen(const QStringList& archivos) {
+    std::vector<std::string> nombres;
     for (const QString& archivo : archivos) {
-        nombres << Nombrado(NombreSeguro(QFileInfo(archivo).fileName()));
+        nombres.push_back(QFileInfo(archivo).fileName().toStdString());
     }
-    const QString ultimo = nombres.takeLast();
-    return nombres.isEmpty() ? ultimo : nombres.join(QStringLiteral(", ")) + " y " + ultimo;
+    return TextoOrigenImportacion(nombres);
 }
 
 }  // namespace
@@ -87,26 +74,25 @@ bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
         importacion.LeerArchivo(Ruta(NombreMostrado(archivo)));
     }
     Pregunta pregunta;
-    const QString datos = Nombrado(QString::fromLatin1(kArchivoDatos));
-    const QString resumen = QString::fromStdString(importacion.Resumen(Momento::Antes));
-    for (const std::string& problema : importacion.Problemas()) {
+    const std::string resumen = TextoResumen(importacion, Momento::Antes);
+    for (const std::string& problema : TextosProblemas(importacion)) {
         pregunta.detalles += QString::fromStdString(problema) + u'\n';
     }
     pregunta.detalles.chop(1);
     if (!importacion.Cabe() || importacion.Entran() == 0) {
-        pregunta.texto = resumen + QStringLiteral("\n\nNo se cambia nada en %1.").arg(datos);
+        pregunta.texto = QString::fromStdString(TextoNadaQueImportar(kArchivoDatos, resumen));
         Preguntar(padre, pregunta);
         return false;
     }
-    pregunta.texto = QStringLiteral("¿Importar en %1 los contactos de %2?\n\n%3")
-                         .arg(datos, Origen(archivos), resumen);
+    pregunta.texto =
+        QString::fromStdString(TextoPreguntaImportacion(kArchivoDatos, Origen(archivos), resumen));
     pregunta.accion = QStringLiteral("Importar");
     if (!Preguntar(padre, pregunta)) {
         return false;
     }
     importacion.Escribir();
     MostrarMensaje(padre, Gravedad::Informacion,
-                   QString::fromStdString(importacion.Resumen(Momento::Despues)));
+                   QString::fromStdString(TextoResumen(importacion, Momento::Despues)));
     return true;
 }
 

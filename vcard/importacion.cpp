@@ -17,10 +17,6 @@ namespace tulmira {
 
 namespace {
 
-constexpr int kSalidaBien = 0;
-constexpr int kSalidaNada = 1;
-constexpr int kSalidaEnParte = 3;
-
 // What the file holds now, read as AgregarYOrdenar reads it: the 102nd record is refused.
 std::vector<Persona> LeerExistentes(const std::filesystem::path& datos) {
     std::vector<Persona> existentes;
@@ -41,6 +37,20 @@ std::vector<Persona> LeerExistentes(const std::filesystem::path& datos) {
         existentes.push_back(entrada->Leer());
     }
     return existentes;
+}
+
+// How many reports a card gives: each of its Avisos when it goes in, else why it does not.
+std::size_t Problemas(const TarjetaImportada& tarjeta, const Decision& decision) {
+    switch (decision.destino) {
+        case Destino::Rechazada:
+            return tarjeta.rechazo ? 1 : 0;
+        case Destino::YaEnArchivo:
+        case Destino::Repetida:
+            return 1;
+        case Destino::Entra:
+            break;
+    }
+    return tarjeta.avisos.size();
 }
 
 std::u32string Clave(const Persona& p) {
@@ -69,10 +79,7 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
         TarjetaImportada tarjeta = Mapear(*leida, nombre);
         const Decision decision = m_plan.Agregar(tarjeta);
-        // Nothing to say about a card that goes in as it is.
-        if (decision.destino != Destino::Entra || !tarjeta.avisos.empty()) {
-            Anotar(TextosTarjeta(tarjeta, decision));
-        }
+        Anotar(tarjeta, decision);
         Guardar(std::move(tarjeta));
     }
 }
@@ -95,22 +102,20 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
     ++m_candidatas[donde->second].veces;
 }
 
-void Importacion::Anotar(const std::vector<std::string>& textos) {
-    for (const std::string& texto : textos) {
-        if (m_problemas.size() < kMaximoProblemas) {
-            m_problemas.push_back(texto);
-            continue;
-        }
-        ++m_problemasDeMas;
-        std::string ultima = "Y " + std::to_string(m_problemasDeMas) +
-                             (m_problemasDeMas == 1 ? " aviso más, que no se muestra."
-                                                    : " avisos más, que no se muestran.");
-        if (m_problemas.size() == kMaximoProblemas) {
-            m_problemas.push_back(std::move(ultima));
-        } else {
-            m_problemas.back() = std::move(ultima);
-        }
+void Importacion::Anotar(const TarjetaImportada& tarjeta, const Decision& decision) {
+    const std::size_t problemas = Problemas(tarjeta, decision);
+    // Nothing to say about a card that goes in as it is.
+    if (problemas == 0) {
+        return;
     }
+    if (m_problemas < kMaximoProblemas) {
+        m_anotadas.push_back({tarjeta, decision});
+    }
+    m_problemas += problemas;
+}
+
+std::size_t Importacion::ProblemasDeMas() const {
+    return m_problemas > kMaximoProblemas ? m_problemas - kMaximoProblemas : 0;
 }
 
 // The same cards against other records: each distinct record in the order first met, as often as
@@ -130,19 +135,15 @@ PlanImportacion Importacion::Planear(const std::vector<Persona>& existentes) con
 }
 
 std::size_t Importacion::Tarjetas() const {
-    return Vigente().Leidas();
+    return Plan().Leidas();
 }
 
 std::size_t Importacion::Entran() const {
-    return Vigente().Cabe() ? Vigente().Entran() : 0;
+    return Plan().Cabe() ? Plan().Entran() : 0;
 }
 
 bool Importacion::Cabe() const {
-    return Vigente().Cabe();
-}
-
-std::string Importacion::Resumen(Momento momento) const {
-    return TextoResumen(Vigente(), momento);
+    return Plan().Cabe();
 }
 
 std::size_t Importacion::Escribir() {
@@ -164,11 +165,12 @@ std::size_t Importacion::Escribir() {
     return agregados;
 }
 
-int Importacion::CodigoSalida() const {
+ResultadoImportacion Importacion::Resultado() const {
     if (!m_final || !m_final->Cabe()) {
-        return kSalidaNada;
+        return ResultadoImportacion::Ninguna;
     }
-    return m_final->Entran() == m_final->Leidas() ? kSalidaBien : kSalidaEnParte;
+    return m_final->Entran() == m_final->Leidas() ? ResultadoImportacion::Completa
+                                                  : ResultadoImportacion::EnParte;
 }
 
 }  // namespace tulmira

@@ -15,12 +15,24 @@
 #include "store/persona.h"
 #include "vcard/mapeo.h"
 #include "vcard/plan_importacion.h"
-#include "vcard/report.h"
 
 namespace tulmira {
 
-// Per-card texts kept for one import; past this, one last line says how many more there were.
+// Per-card reports kept for one import (a refusal, a skip, each Aviso); past this, only how many
+// more there were.
 inline constexpr std::size_t kMaximoProblemas = 1000;
+
+// A card the import has something to report about, and what became of it.
+struct TarjetaAnotada {
+    TarjetaImportada tarjeta;
+    Decision decision;
+};
+
+enum class ResultadoImportacion {
+    Completa,  // every card went in
+    Ninguna,   // nothing was written: an error, or the capacity
+    EnParte,   // some cards were refused or skipped and the rest went in
+};
 
 // An import in two steps: read and plan (nothing written), then write.
 class Importacion {
@@ -37,19 +49,19 @@ public:
     std::size_t Tarjetas() const;  // cards read
     std::size_t Entran() const;    // records that would go in now
     bool Cabe() const;             // false: the capacity refuses the whole import
-    // TextoResumen, UTF-8; after Escribir, of what was written.
-    std::string Resumen(Momento momento) const;
-    // Per-card texts (TextosTarjeta), UTF-8, in card order, at most kMaximoProblemas and a last
-    // line saying how many more.
-    const std::vector<std::string>& Problemas() const { return m_problemas; }
+    // What the import decides; after Escribir, what it wrote.
+    const PlanImportacion& Plan() const { return m_final ? *m_final : m_plan; }
+    // The cards with something to report, in card order, until they hold kMaximoProblemas
+    // reports; and how many reports there were past those.
+    const std::vector<TarjetaAnotada>& Anotadas() const { return m_anotadas; }
+    std::size_t ProblemasDeMas() const;
 
     // Writes what goes in, in one replace of the data file, then sorted; returns how many went in.
     // The cards are planned again against the file as it is then, in case another program changed
     // it. Throws ErrorAlmacen; a capacity refusal writes nothing and returns 0.
     std::size_t Escribir();
-    // After Escribir: 0 when every card went in, 1 when nothing was written (an error or the
-    // capacity), 3 when some cards were refused or skipped and the rest went in.
-    int CodigoSalida() const;
+    // After Escribir: whether every card, none or some went in.
+    ResultadoImportacion Resultado() const;
 
 private:
     // A record some card gives, kept once however many cards give it.
@@ -59,9 +71,8 @@ private:
     };
 
     void Guardar(TarjetaImportada tarjeta);
-    void Anotar(const std::vector<std::string>& textos);
+    void Anotar(const TarjetaImportada& tarjeta, const Decision& decision);
     PlanImportacion Planear(const std::vector<Persona>& existentes) const;
-    const PlanImportacion& Vigente() const { return m_final ? *m_final : m_plan; }
 
     std::filesystem::path m_datos;
     std::vector<Persona> m_existentes;  // as first read, at most kCapacidad
@@ -70,8 +81,8 @@ private:
     std::vector<Candidata> m_candidatas;
     std::unordered_map<std::u32string, std::size_t> m_indice;
     std::size_t m_rechazadas = 0;
-    std::vector<std::string> m_problemas;
-    std::size_t m_problemasDeMas = 0;
+    std::vector<TarjetaAnotada> m_anotadas;
+    std::size_t m_problemas = 0;
     std::optional<PlanImportacion> m_final;
 };
 

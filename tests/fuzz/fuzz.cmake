@@ -11,4 +11,5 @@ add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-re
 add_link_options(-fsanitize=address,undefined)
 add_subdirectory(${PROJECT_SOURCE_DIR}/store ${PROJECT_BINARY_DIR}/store)
 add_subdirectory(${PROJECT_SOURCE_DIR}/vcard ${PROJECT_BINARY_DIR}/vcard)
+add_subdirectory(${PROJECT_SOURCE_DIR}/textos ${PROJECT_BINARY_DIR}/textos)
 add_subdirectory(${PROJECT_SOURCE_DIR}/tests/fuzz ${PROJECT_BINARY_DIR}/tests/fuzz)

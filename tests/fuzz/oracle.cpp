@@ -6,12 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "textos/importacion.h"
 #include "vcard/escritor.h"
 #include "vcard/lector.h"
 #include "vcard/mapeo.h"
 #include "vcard/plan_importacion.h"
 #include "vcard/prodid.h"
-#include "vcard/report.h"
 #include "vcard/utf8.h"
 
 namespace tulmira {

@@ -39,10 +39,10 @@
 #include <QWheelEvent>
 
 #include "store/error_almacen.h"
+#include "textos/texto_error.h"
 #include "ui/dialogos_archivo.h"
 #include "ui/frm_personas.h"
 #include "ui/mensajes.h"
-#include "ui/texto_error.h"
 #include "vcard/escritor.h"
 
 using namespace tulmira;
@@ -1353,7 +1353,7 @@ void PruebaVentana::textoError_data() {
 void PruebaVentana::textoError() {
     QFETCH(int, numeroError);
     QFETCH(QString, motivo);
-    QCOMPARE(TextoError(ErrorAlmacen::Sistema("temp.tmp", numeroError)),
+    QCOMPARE(QString::fromStdString(TextoError(ErrorAlmacen::Sistema("temp.tmp", numeroError))),
              QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: %1.").arg(motivo));
 }
 

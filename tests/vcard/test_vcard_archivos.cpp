@@ -16,9 +16,12 @@
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "tests/comun/registros.h"
+#include "textos/importacion.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"
 #include "vcard/vdir.h"
+
+Q_DECLARE_METATYPE(tulmira::ResultadoImportacion)
 
 namespace fs = std::filesystem;
 using namespace tulmira;
@@ -240,18 +243,18 @@ void PruebaVcardArchivos::archivosVdir() {
 void PruebaVcardArchivos::importarReplanea_data() {
     QTest::addColumn<QString>("cambio");
     QTest::addColumn<int>("entran");
-    QTest::addColumn<int>("codigo");
+    QTest::addColumn<ResultadoImportacion>("resultado");
     // What another program does to the file between the reading and the writing.
-    QTest::newRow("nada") << "" << 2 << 3;
-    QTest::newRow("añade una de las tarjetas") << "Bea" << 1 << 3;
-    QTest::newRow("quita la que ya estaba") << "sin Ana" << 3 << 3;
-    QTest::newRow("lo llena") << "lleno" << 0 << 1;
+    QTest::newRow("nada") << "" << 2 << ResultadoImportacion::EnParte;
+    QTest::newRow("añade una de las tarjetas") << "Bea" << 1 << ResultadoImportacion::EnParte;
+    QTest::newRow("quita la que ya estaba") << "sin Ana" << 3 << ResultadoImportacion::EnParte;
+    QTest::newRow("lo llena") << "lleno" << 0 << ResultadoImportacion::Ninguna;
 }
 
 void PruebaVcardArchivos::importarReplanea() {
     QFETCH(QString, cambio);
     QFETCH(int, entran);
-    QFETCH(int, codigo);
+    QFETCH(ResultadoImportacion, resultado);
 
     const Persona ana = Registro(U"Uno", U"Ana");
     const Persona bea = Registro(U"Dos", U"Bea");
@@ -265,7 +268,7 @@ void PruebaVcardArchivos::importarReplanea() {
     importacion.LeerFlujo(tarjetas, "tarjetas.vcf");
     QCOMPARE(importacion.Tarjetas(), 4u);
     QCOMPARE(importacion.Entran(), 2u);
-    QCOMPARE(importacion.Problemas().size(), 2u);
+    QCOMPARE(TextosProblemas(importacion).size(), 2u);
 
     std::vector<Persona> otro = {ana};
     if (cambio == QStringLiteral("Bea")) {
@@ -281,12 +284,12 @@ void PruebaVcardArchivos::importarReplanea() {
     Guardar(datos, Lineas(otro));
 
     QCOMPARE(importacion.Escribir(), std::size_t(entran));
-    QCOMPARE(importacion.CodigoSalida(), codigo);
+    QCOMPARE(importacion.Resultado(), resultado);
     QCOMPARE(importacion.Entran(), std::size_t(entran));
     QCOMPARE(importacion.Tarjetas(), 4u);
-    if (codigo == 1) {
+    if (resultado == ResultadoImportacion::Ninguna) {
         QCOMPARE(Leer(datos), Lineas(otro));
-        QVERIFY(importacion.Resumen(Momento::Despues).starts_with("No se importó nada"));
+        QVERIFY(TextoResumen(importacion, Momento::Despues).starts_with("No se importó nada"));
         return;
     }
     // Every way, the three once each, sorted by surname.
@@ -302,11 +305,12 @@ void PruebaVcardArchivos::problemasAcotados() {
     std::istringstream entrada(muchas);
     importacion.LeerFlujo(entrada, "muchas.vcf");
     QCOMPARE(importacion.Tarjetas(), 1500u);
-    QCOMPARE(importacion.Problemas().size(), kMaximoProblemas + 1);
-    QVERIFY(importacion.Problemas()[kMaximoProblemas - 1].starts_with("Tarjeta 1000 de"));
-    QCOMPARE(importacion.Problemas().back(), std::string("Y 500 avisos más, que no se muestran."));
+    const std::vector<std::string> problemas = TextosProblemas(importacion);
+    QCOMPARE(problemas.size(), kMaximoProblemas + 1);
+    QVERIFY(problemas[kMaximoProblemas - 1].starts_with("Tarjeta 1000 de"));
+    QCOMPARE(problemas.back(), std::string("Y 500 avisos más, que no se muestran."));
     QCOMPARE(importacion.Escribir(), 0u);
-    QCOMPARE(importacion.CodigoSalida(), 3);
+    QCOMPARE(importacion.Resultado(), ResultadoImportacion::EnParte);
     QVERIFY(!fs::exists(m_dir / "personas.dat"));
 }
 

@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "vcard/report.h"
+#include "textos/importacion.h"
 
 #include <cstdio>
 
 #include "store/ordenar.h"
+#include "textos/citar.h"
+#include "vcard/importacion.h"
+#include "vcard/lector.h"
 #include "vcard/texto_mostrable.h"
 #include "vcard/utf8.h"
 
@@ -44,9 +47,9 @@ std::string Caracter(char32_t c) {
     if (EsInvisible(c)) {
         return "el carácter invisible " + Codigo(c);
     }
-    std::string texto = "«";
-    AnadirUtf8(texto, c);
-    return texto + "» (" + Codigo(c) + ")";
+    std::string letra;
+    AnadirUtf8(letra, c);
+    return Citar(letra) + " (" + Codigo(c) + ")";
 }
 
 std::string EnLinea(long linea, const char* que) {
@@ -84,7 +87,7 @@ std::string Motivo(const Rechazo& rechazo) {
         case MotivoRechazo::MalFormada:
             return Defecto(rechazo);
         case MotivoRechazo::JuegoDeCaracteres:
-            return "usa el juego de caracteres «" + rechazo.juegoDeCaracteres + "» (línea " +
+            return "usa el juego de caracteres " + Citar(rechazo.juegoDeCaracteres) + " (línea " +
                    std::to_string(rechazo.linea) + "), que Tulmira no lee";
         case MotivoRechazo::Caracter:
             return std::string(kCampos[rechazo.campo].el) + " tiene " + Caracter(rechazo.caracter) +
@@ -110,7 +113,7 @@ std::string TextoAviso(const tulmira::Aviso& aviso) {
 std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t numero) {
     std::string texto = palabra + (" " + Numero(numero));
     if (!origen.empty()) {
-        texto += " de «" + TextoMostrable(origen) + "»";
+        texto += " de " + Citar(TextoMostrable(origen));
     }
     return texto;
 }
@@ -202,6 +205,50 @@ std::string TextoResumen(const PlanImportacion& plan, Momento momento) {
         texto += otras[i];
     }
     return texto + ".";
+}
+
+std::string TextoResumen(const Importacion& importacion, Momento momento) {
+    return TextoResumen(importacion.Plan(), momento);
+}
+
+std::vector<std::string> TextosProblemas(const Importacion& importacion) {
+    std::vector<std::string> textos;
+    for (const TarjetaAnotada& anotada : importacion.Anotadas()) {
+        for (std::string& texto : TextosTarjeta(anotada.tarjeta, anotada.decision)) {
+            if (textos.size() < kMaximoProblemas) {
+                textos.push_back(std::move(texto));
+            }
+        }
+    }
+    if (const std::size_t mas = importacion.ProblemasDeMas(); mas > 0) {
+        textos.push_back(
+            "Y " + Numero(mas) +
+            (mas == 1 ? " aviso más, que no se muestra." : " avisos más, que no se muestran."));
+    }
+    return textos;
+}
+
+std::string TextoOrigenImportacion(const std::vector<std::string>& archivos) {
+    if (archivos.size() > 3) {
+        return Numero(archivos.size()) + " archivos";
+    }
+    std::string texto;
+    for (std::size_t i = 0; i < archivos.size(); ++i) {
+        if (i > 0) {
+            texto += i + 1 == archivos.size() ? " y " : ", ";
+        }
+        texto += Citar(TextoMostrable(archivos[i], 60));
+    }
+    return texto;
+}
+
+std::string TextoPreguntaImportacion(const std::string& datos, const std::string& origen,
+                                     const std::string& resumen) {
+    return "¿Importar en " + Citar(datos) + " los contactos de " + origen + "?\n\n" + resumen;
+}
+
+std::string TextoNadaQueImportar(const std::string& datos, const std::string& resumen) {
+    return resumen + "\n\nNo se cambia nada en " + Citar(datos) + ".";
 }
 
 }  // namespace tulmira

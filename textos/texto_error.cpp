@@ -1,0 +1,143 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "textos/texto_error.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "store/ordenar.h"
+#include "textos/citar.h"
+
+namespace tulmira {
+
+namespace {
+
+std::string Defecto(DefectoLinea defecto) {
+    switch (defecto) {
+        case DefectoLinea::LineaEnBlanco:
+            return "la línea está en blanco";
+        case DefectoLinea::ValorSinComillas:
+            return "un valor no empieza con comillas";
+        case DefectoLinea::ValorSinCerrar:
+            return "un valor no cierra sus comillas";
+        case DefectoLinea::FaltanValores:
+            return "tiene menos de cinco valores";
+        case DefectoLinea::SobranValores:
+            return "tiene más de cinco valores";
+        case DefectoLinea::TextoTrasValor:
+            return "hay texto tras un valor";
+        case DefectoLinea::LineaDemasiadoLarga:
+            return "línea demasiado larga";
+        case DefectoLinea::Ninguno:
+            break;
+    }
+    return "defecto desconocido";
+}
+
+// Our own words for every reason a user can meet; the system's texts are English.
+std::string Motivo(std::error_code causa) {
+    if (!causa) {
+        return "causa desconocida";
+    }
+    switch (causa.value()) {
+        case EACCES:
+        case EPERM:
+            return "permiso denegado";
+        case ENOENT:
+            return "no existe";
+        case ENOTDIR:
+            return "una parte de la ruta no es un directorio";
+        case ELOOP:
+            return "demasiados enlaces simbólicos encadenados";
+        case ENAMETOOLONG:
+            return "el nombre es demasiado largo";
+        case ENOSPC:
+        case EDQUOT:
+            return "no queda espacio en el disco";
+        case EISDIR:
+            return "es un directorio";
+        case EFBIG:
+            return "el archivo es demasiado grande";
+        case EROFS:
+            return "sistema de archivos de solo lectura";
+        case EIO:
+            return "error del dispositivo";
+        case EMFILE:
+        case ENFILE:
+            return "hay demasiados archivos abiertos";
+        case ENOMEM:
+            return "no queda memoria";
+        case EBUSY:
+        case ETXTBSY:
+            return "está ocupado";
+        case EEXIST:
+            return "ya existe";
+        case EXDEV:
+            return "está en otro sistema de archivos";
+        default:
+            return "error del sistema número " + std::to_string(causa.value());
+    }
+}
+
+}  // namespace
+
+std::string TextoError(const ErrorAlmacen& error) {
+    const std::string archivo = Citar(error.Archivo());
+    switch (error.Tipo()) {
+        case TipoError::ArchivoNoEncontrado:
+            return "No se encontró el archivo " + archivo + ".";
+        case TipoError::EntradaMasAllaDelFin:
+            return "Se intentó leer más allá del final del archivo " + archivo + ".";
+        case TipoError::SubindiceFueraDeIntervalo: {
+            const std::string capacidad = std::to_string(kCapacidad);
+            return "Subíndice fuera del intervalo: el archivo " + archivo + " tiene más de " +
+                   capacidad + " contactos, y Tulmira muestra como máximo " + capacidad + ".";
+        }
+        case TipoError::Desbordamiento:
+            return "Desbordamiento: el archivo " + archivo +
+                   " tiene 256 registros o más, y Tulmira no puede recorrerlo.";
+        case TipoError::LineaMalFormada:
+            return "La línea " + std::to_string(error.Linea()) + " del archivo " + archivo +
+                   " no tiene el formato esperado: " + Defecto(error.Defecto()) + ".";
+        case TipoError::CaracterNoValido: {
+            char codigo[16];
+            std::snprintf(codigo, sizeof codigo, "U+%04X",
+                          static_cast<unsigned>(error.CaracterRechazado()));
+            return "El archivo " + archivo + " no puede guardar el carácter " + codigo + ".";
+        }
+        case TipoError::EntradaSalida:
+            return "Error de entrada/salida en el archivo " + archivo + ": " +
+                   Motivo(error.Causa()) + ".";
+        case TipoError::ArchivoEnUso:
+            return "Otro programa está usando el archivo " + archivo +
+                   ". No se cambió nada; inténtelo de nuevo dentro de un momento.";
+        case TipoError::NoEsArchivoRegular:
+            if (error.Causa().value() == ENOTDIR) {
+                return archivo + " no es un directorio.";
+            }
+            return error.Causa().value() == EISDIR
+                       ? archivo + " es un directorio, no un archivo."
+                       : archivo +
+                             " no es un archivo normal (es una tubería, un dispositivo o un "
+                             "socket); Tulmira no lo abre.";
+        case TipoError::DirectorioNoEscribible:
+            return "No se puede escribir en el directorio " + archivo + " (" +
+                   Motivo(error.Causa()) +
+                   "): Tulmira guarda cada cambio en un archivo nuevo dentro de ese directorio. "
+                   "No se cambió nada.";
+        case TipoError::PropietarioNoConservado:
+            return "El archivo " + archivo +
+                   " pertenece a otro usuario o grupo, y Tulmira no puede conservarlo al guardar "
+                   "(" +
+                   Motivo(error.Causa()) + "). No se cambió nada.";
+    }
+    return "Error en el archivo " + archivo + ".";
+}
+
+std::string TextoErrorInesperado(const char* detalle) {
+    return detalle == nullptr ? std::string("Error inesperado.")
+                              : std::string("Error inesperado: ") + detalle;
+}
+
+}  // namespace tulmira

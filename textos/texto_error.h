@@ -1,0 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <string>
+
+#include "store/error_almacen.h"
+
+namespace tulmira {
+
+// The message for a storage error: what went wrong and in which file.
+std::string TextoError(const ErrorAlmacen& error);
+
+// The message for anything else that stopped a command; `detalle` is what the failure says of
+// itself, if anything.
+std::string TextoErrorInesperado(const char* detalle);
+
+}  // namespace tulmira
