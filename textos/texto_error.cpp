@@ -13,24 +13,26 @@ namespace tulmira {
 
 namespace {
 
+struct TextoDefecto {
+    DefectoLinea defecto;
+    const char* texto;
+};
+
+constexpr TextoDefecto kDefectos[] = {
+    {DefectoLinea::LineaEnBlanco, "la línea está en blanco"},
+    {DefectoLinea::ValorSinComillas, "un valor no empieza con comillas"},
+    {DefectoLinea::ValorSinCerrar, "un valor no cierra sus comillas"},
+    {DefectoLinea::FaltanValores, "tiene menos de cinco valores"},
+    {DefectoLinea::SobranValores, "tiene más de cinco valores"},
+    {DefectoLinea::TextoTrasValor, "hay texto tras un valor"},
+    {DefectoLinea::LineaDemasiadoLarga, "línea demasiado larga"},
+};
+
 std::string Defecto(DefectoLinea defecto) {
-    switch (defecto) {
-        case DefectoLinea::LineaEnBlanco:
-            return "la línea está en blanco";
-        case DefectoLinea::ValorSinComillas:
-            return "un valor no empieza con comillas";
-        case DefectoLinea::ValorSinCerrar:
-            return "un valor no cierra sus comillas";
-        case DefectoLinea::FaltanValores:
-            return "tiene menos de cinco valores";
-        case DefectoLinea::SobranValores:
-            return "tiene más de cinco valores";
-        case DefectoLinea::TextoTrasValor:
-            return "hay texto tras un valor";
-        case DefectoLinea::LineaDemasiadoLarga:
-            return "línea demasiado larga";
-        case DefectoLinea::Ninguno:
-            break;
+    for (const TextoDefecto& conocido : kDefectos) {
+        if (conocido.defecto == defecto) {
+            return conocido.texto;
+        }
     }
     return "defecto desconocido";
 }
