@@ -1,0 +1,629 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include <array>
+#include <sstream>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "tests/ui/base_ventana.h"
+#include "ui/frm_personas.h"
+#include "ui/mensajes.h"
+#include "vcard/escritor.h"
+
+using namespace tulmira;
+
+namespace {
+
+void EscribirArchivo(const QString& nombre, const QByteArray& bytes) {
+    QFile archivo(nombre);
+    QVERIFY(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(archivo.write(bytes), bytes.size());
+}
+
+QByteArray Tarjeta(const QByteArray& propiedades) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + propiedades + "END:VCARD\r\n";
+}
+
+// A point of the window's background, outside every control.
+const QPoint kFondo(300, 260);
+
+}  // namespace
+
+class PruebaIntercambio : public BaseVentana {
+    Q_OBJECT
+
+private slots:
+    void importar_data();
+    void importar();
+    void importarConProblemas();
+    void importarNada_data();
+    void importarNada();
+    void importarErrores_data();
+    void importarErrores();
+    void preguntaReal_data();
+    void preguntaReal();
+    void soltar_data();
+    void soltar();
+    void menuContextual_data();
+    void menuContextual();
+    void exportar_data();
+    void exportar();
+    void dialogosDeQtEnEspanol();
+
+private:
+    // Opens the context menu as a right-click at `punto` of `destino` does and picks the entry
+    // that starts with `entrada`, if any; returns the menu's entries, none when no menu opened.
+    QStringList MenuContextual(QWidget* destino, QPoint punto, const QString& entrada,
+                               QContextMenuEvent::Reason motivo = QContextMenuEvent::Mouse);
+};
+
+void PruebaIntercambio::importar_data() {
+    QTest::addColumn<bool>("respuesta");
+    QTest::addColumn<QString>("archivo");
+    QTest::addColumn<QString>("nombrado");
+    QTest::newRow("importar") << true << "nuevos.vcf"
+                              << "«nuevos.vcf»";
+    QTest::newRow("cancelar") << false << "nuevos.vcf"
+                              << "«nuevos.vcf»";
+    // U+202E would show the name written backwards, and the text after it too.
+    QTest::newRow("nombre con un control de dirección")
+        << true << QStringLiteral("a\u202Efcv.vcf") << QStringLiteral("«a\uFFFDfcv.vcf»");
+    QTest::newRow("varios archivos") << true << "nuevos.vcf,otros.vcf"
+                                     << "«nuevos.vcf» y «otros.vcf»";
+}
+
+// Only a yes to the question writes the file, and then the list is loaded.
+void PruebaIntercambio::importar() {
+    QFETCH(bool, respuesta);
+    QFETCH(QString, archivo);
+    QFETCH(QString, nombrado);
+    Escribir(Linea("Bravo"));
+    const QStringList archivos = archivo.split(u',');
+    const std::array<QByteArray, 2> tarjetas = {
+        Tarjeta("N:Cano;Eva;;;\r\nTEL:600 111 222\r\n"),
+        Tarjeta("N:Abad;Luis;;;\r\nEMAIL:luis@ejemplo.es\r\n")};
+    if (archivos.size() == 1) {
+        EscribirArchivo(archivo, tarjetas[0] + tarjetas[1]);
+    } else {
+        EscribirArchivo(archivos[0], tarjetas[0]);
+        EscribirArchivo(archivos[1], tarjetas[1]);
+    }
+    QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
+    m_respuesta = respuesta;
+
+    m_ventana->ProponerImportacion(archivos);
+
+    QCOMPARE(m_preguntas.size(), 1);
+    QCOMPARE(m_preguntas.first().accion, QStringLiteral("Importar"));
+    QCOMPARE(m_preguntas.first().texto,
+             QStringLiteral("¿Importar en «personas.dat» los contactos de %1?\n\n"
+                            "Se importarán 2 contactos.")
+                 .arg(nombrado));
+    QCOMPARE(m_preguntas.first().detalles, QString());
+    if (respuesta) {
+        QCOMPARE(Archivo(), Linea("Abad", "Luis", {}, {}, "luis@ejemplo.es") + Linea("Bravo") +
+                                Linea("Cano", "Eva", {}, "600 111 222"));
+        QCOMPARE(Entradas(), (QStringList{"Abad", "Bravo", "Cano"}));
+        QCOMPARE(m_mensajes.size(), 1);
+        QCOMPARE(m_mensajes.first().first, Gravedad::Informacion);
+        QCOMPARE(m_mensajes.first().second, QStringLiteral("Se importaron 2 contactos."));
+    } else {
+        QCOMPARE(Archivo(), Linea("Bravo"));
+        QCOMPARE(Entradas(), QStringList());
+        QVERIFY(m_mensajes.isEmpty());
+    }
+    QCOMPARE(Lista()->currentIndex(), -1);
+    QCOMPARE(Cajas(), (QStringList{"", "", "", "", "Texto"}));
+}
+
+// What would be cut, refused or skipped is in the question's details, one card a line.
+void PruebaIntercambio::importarConProblemas() {
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"),
+                    Tarjeta("N:Fernández de la Cruz Villanueva;Ana;;;\r\n") +
+                        Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Bravo;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+
+    QCOMPARE(m_preguntas.size(), 1);
+    QVERIFY2(m_preguntas.first().texto.endsWith(
+                 QStringLiteral("\n\nSe importará 1 contacto. De 3 tarjetas: 1 rechazada y 1 que "
+                                "ya está en el archivo.")),
+             qPrintable(m_preguntas.first().texto));
+    const QStringList detalles = m_preguntas.first().detalles.split(u'\n');
+    QCOMPARE(detalles.size(), 3);
+    const std::array<QStringList, 3> esperados = {{
+        {"Tarjeta 1", "el apellido queda recortado a 25 caracteres"},
+        {"Tarjeta 2", "se rechaza", "«Ł» (U+0141)"},
+        {"Tarjeta 3", "se omite: ya está en el archivo"},
+    }};
+    for (std::size_t i = 0; i < esperados.size(); ++i) {
+        for (const QString& parte : esperados[i]) {
+            QVERIFY2(detalles[static_cast<int>(i)].contains(parte),
+                     qPrintable(detalles[static_cast<int>(i)]));
+        }
+    }
+    QCOMPARE(Archivo(), Linea("Bravo") + Linea(QStringLiteral("Fernández de la Cruz Vill"), "Ana"));
+    QCOMPARE(Entradas(), (QStringList{"Bravo", QStringLiteral("Fernández de la Cruz Vill")}));
+}
+
+void PruebaIntercambio::importarNada_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QByteArray>("tarjetas");
+    QTest::addColumn<QString>("resumen");
+    QTest::addColumn<bool>("conDetalles");
+
+    QTest::newRow("sin sitio") << 100 << Tarjeta("N:Cano;;;;\r\n") + Tarjeta("N:Abad;;;;\r\n")
+                               << QStringLiteral(
+                                      "No se puede importar nada: en el archivo solo cabe 1 "
+                                      "contacto más (tiene 100 y admite 101) y las tarjetas traen "
+                                      "más contactos nuevos.")
+                               << false;
+    QTest::newRow("nada nuevo") << 1 << Tarjeta("N:Apellido000;;;;\r\n")
+                                << QStringLiteral(
+                                       "No hay ningún contacto nuevo que importar. De 1 tarjeta: "
+                                       "1 que ya está en el archivo.")
+                                << true;
+    QTest::newRow("todas rechazadas") << 0 << Tarjeta("N:Łukasiewicz;;;;\r\n")
+                                      << QStringLiteral(
+                                             "No hay ningún contacto nuevo que importar. De 1 "
+                                             "tarjeta: 1 rechazada.")
+                                      << true;
+    QTest::newRow("ninguna tarjeta")
+        << 0 << QByteArray("Hola.\r\n") << QStringLiteral("No se encontró ninguna tarjeta vCard.")
+        << false;
+}
+
+// When nothing can go in, the dialog only says why, with "Aceptar": even that answer writes
+// nothing, and the list is not loaded.
+void PruebaIntercambio::importarNada() {
+    QFETCH(int, registros);
+    QFETCH(QByteArray, tarjetas);
+    QFETCH(QString, resumen);
+    QFETCH(bool, conDetalles);
+    const QByteArray antes = Lineas(Numerados(registros));
+    Escribir(antes);
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), tarjetas);
+
+    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+
+    QCOMPARE(m_preguntas.size(), 1);
+    QCOMPARE(m_preguntas.first().accion, QString());
+    QCOMPARE(m_preguntas.first().texto,
+             resumen + QStringLiteral("\n\nNo se cambia nada en «personas.dat»."));
+    QCOMPARE(!m_preguntas.first().detalles.isEmpty(), conDetalles);
+    QCOMPARE(Archivo(), antes);
+    QCOMPARE(Entradas(), QStringList());
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaIntercambio::importarErrores_data() {
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<QStringList>("archivos");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<bool>("preguntado");
+
+    const QString noEncontrado = QStringLiteral("No se encontró el archivo «");
+    QTest::newRow("no existe") << "" << QStringList{"falta.vcf"} << noEncontrado << false;
+    QTest::newRow("el segundo no existe")
+        << "" << QStringList{"nuevos.vcf", "falta.vcf"} << noEncontrado << false;
+    QTest::newRow("un directorio") << "directorio.vcf" << QStringList{"directorio.vcf"}
+                                   << QStringLiteral("directorio.vcf") << false;
+    QTest::newRow("personas.dat es un directorio")
+        << "personas.dat" << QStringList{"nuevos.vcf"}
+        << QStringLiteral("«personas.dat» es un directorio, no un archivo.") << false;
+    QTest::newRow("falla la escritura")
+        << "al responder" << QStringList{"nuevos.vcf"}
+        << QStringLiteral("«personas.dat» es un directorio, no un archivo.") << true;
+}
+
+// Every error is reported as the window's handlers report theirs, and nothing is imported.
+void PruebaIntercambio::importarErrores() {
+    QFETCH(QString, cambio);
+    QFETCH(QStringList, archivos);
+    QFETCH(QString, mensaje);
+    QFETCH(bool, preguntado);
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;Eva;;;\r\n"));
+    if (cambio == QLatin1String("al responder")) {
+        SustituirPreguntador([this](QWidget*, const Pregunta& pregunta) {
+            m_preguntas.append(pregunta);
+            QFile::remove(QStringLiteral("personas.dat"));
+            return QDir().mkdir(QStringLiteral("personas.dat"));
+        });
+    } else if (!cambio.isEmpty()) {
+        QFile::remove(cambio);
+        QVERIFY(QDir().mkdir(cambio));
+    }
+
+    m_ventana->ProponerImportacion(archivos);
+
+    QCOMPARE(m_preguntas.size(), preguntado ? 1 : 0);
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Error);
+    QVERIFY2(m_mensajes.first().second.contains(mensaje), qPrintable(m_mensajes.first().second));
+    if (cambio.isEmpty()) {
+        QVERIFY(m_mensajes.first().second.contains(QStringLiteral("falta.vcf")));
+        QCOMPARE(Archivo(), Linea("Bravo"));
+    }
+    QCOMPARE(Entradas(), QStringList());
+}
+
+void PruebaIntercambio::preguntaReal_data() {
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<QStringList>("botones");
+    QTest::newRow("con algo que importar") << 0 << QStringList{"Importar", "Cancelar"};
+    QTest::newRow("sin sitio") << 101 << QStringList{"Aceptar"};
+}
+
+// The real dialog: Spanish buttons, the text and the details as plain text; cancelling it, or
+// accepting when there is nothing to import, changes nothing.
+void PruebaIntercambio::preguntaReal() {
+    QFETCH(int, registros);
+    QFETCH(QStringList, botones);
+    const QByteArray antes = Lineas(Numerados(registros));
+    Escribir(antes);
+    EscribirArchivo(QStringLiteral("nuevos.vcf"),
+                    Tarjeta("N:<b>Fernández de la Cruz Villanueva</b>;Ana;;;\r\n"));
+    SustituirPreguntador({});
+
+    bool visto = false;
+    QStringList textos;
+    QString texto;
+    Qt::TextFormat formato = Qt::AutoText;
+    QString detalles;
+    QTimer::singleShot(0, this, [&] {
+        for (QWidget* ventana : QApplication::topLevelWidgets()) {
+            auto* dialogo = qobject_cast<QDialog*>(ventana);
+            if (!dialogo || !dialogo->isVisible()) {
+                continue;
+            }
+            visto = true;
+            QCOMPARE(dialogo->windowTitle(), QStringLiteral("Tulmira"));
+            const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("texto"));
+            QVERIFY(etiqueta);
+            texto = etiqueta->text();
+            formato = etiqueta->textFormat();
+            if (const auto* caja = dialogo->findChild<QPlainTextEdit*>()) {
+                QVERIFY(caja->isReadOnly());
+                detalles = caja->toPlainText();
+            }
+            QPushButton* ultimo = nullptr;
+            for (QPushButton* boton :
+                 dialogo->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+                textos << boton->text();
+                ultimo = boton;
+            }
+            // Cancelar, or the only button.
+            for (QPushButton* boton : dialogo->findChildren<QPushButton*>()) {
+                if (boton->text() == botones.last()) {
+                    ultimo = boton;
+                }
+            }
+            ultimo->click();
+        }
+    });
+    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+
+    QVERIFY(visto);
+    textos.sort();
+    QStringList esperados = botones;
+    esperados.sort();
+    QCOMPARE(textos, esperados);
+    QCOMPARE(formato, Qt::PlainText);
+    if (registros == 0) {
+        QVERIFY2(texto.startsWith(QStringLiteral("¿Importar en «personas.dat»")),
+                 qPrintable(texto));
+        QVERIFY2(detalles.contains(QStringLiteral("<b>Fernández de la Cruz V")),
+                 qPrintable(detalles));
+    } else {
+        QVERIFY2(texto.startsWith(QStringLiteral("No se puede importar nada")), qPrintable(texto));
+    }
+    QCOMPARE(Archivo(), antes);
+    QCOMPARE(Entradas(), QStringList());
+    QVERIFY(m_mensajes.isEmpty());
+}
+
+void PruebaIntercambio::soltar_data() {
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<bool>("aceptado");
+    QTest::newRow("un .vcf") << QStringList{"nuevos.vcf"} << true;
+    QTest::newRow("dos, uno en mayúsculas") << QStringList{"nuevos.vcf", "OTROS.VCF"} << true;
+    QTest::newRow("un .txt") << QStringList{"notas.txt"} << false;
+    QTest::newRow("un .vcf y un .txt") << QStringList{"nuevos.vcf", "notas.txt"} << false;
+    QTest::newRow("un .vcf remoto") << QStringList{"https://ejemplo.es/nuevos.vcf"} << false;
+    QTest::newRow("texto") << QStringList{} << false;
+}
+
+// Dropped vCard files are proposed for import as if opened with Tulmira, once the drop is over;
+// the window takes no other drag.
+void PruebaIntercambio::soltar() {
+    QFETCH(QStringList, urls);
+    QFETCH(bool, aceptado);
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("OTROS.VCF"), Tarjeta("N:Abad;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("notas.txt"), Tarjeta("N:Diaz;;;;\r\n"));
+    QMimeData datos;
+    QList<QUrl> lista;
+    for (const QString& url : urls) {
+        lista << (url.startsWith(QLatin1String("https:"))
+                      ? QUrl(url)
+                      : QUrl::fromLocalFile(QDir::current().absoluteFilePath(url)));
+    }
+    datos.setUrls(lista);
+    if (urls.isEmpty()) {
+        datos.setText(QString::fromLatin1(Tarjeta("N:Cano;;;;\r\n")));
+    }
+
+    QDragEnterEvent entrar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &entrar);
+    QCOMPARE(entrar.isAccepted(), aceptado);
+    QDragMoveEvent mover(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &mover);
+    QCOMPARE(mover.isAccepted(), aceptado);
+    QDropEvent soltar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &soltar);
+    QCOMPARE(soltar.isAccepted(), aceptado);
+    QVERIFY(m_preguntas.isEmpty());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_preguntas.size(), aceptado ? 1 : 0);
+    if (aceptado) {
+        QStringList esperadas{"Bravo", "Cano"};
+        if (urls.size() == 2) {
+            esperadas.prepend(QStringLiteral("Abad"));
+        }
+        QCOMPARE(Archivo(), Lineas(esperadas));
+        QCOMPARE(Entradas(), esperadas);
+    } else {
+        QCOMPARE(Archivo(), Linea("Bravo"));
+        QCOMPARE(Entradas(), QStringList());
+    }
+}
+
+QStringList PruebaIntercambio::MenuContextual(QWidget* destino, QPoint punto,
+                                              const QString& entrada,
+                                              QContextMenuEvent::Reason motivo) {
+    QStringList entradas;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        QAction* elegida = nullptr;
+        for (QAction* accion : menu->actions()) {
+            entradas << accion->text();
+            if (!entrada.isEmpty() && accion->text().startsWith(entrada)) {
+                elegida = accion;
+            }
+        }
+        if (elegida) {
+            menu->setActiveAction(elegida);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    QContextMenuEvent evento(motivo, punto, destino->mapToGlobal(punto));
+    QApplication::sendEvent(destino, &evento);
+    // Runs the timer when no menu opened.
+    QCoreApplication::processEvents();
+    return entradas;
+}
+
+void PruebaIntercambio::menuContextual_data() {
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<bool>("teclado");
+    QTest::addColumn<QStringList>("elegidos");
+    // "ventana", its own menu ("propio") or none.
+    QTest::addColumn<QString>("menu");
+
+    const QStringList nuevos = {"nuevos.vcf"};
+    QTest::newRow("fondo") << "" << false << nuevos << "ventana";
+    QTest::newRow("fondo, importación cancelada") << "" << false << QStringList{} << "ventana";
+    QTest::newRow("tecla de menú en un botón") << "cmdAltas" << true << nuevos << "ventana";
+    QTest::newRow("un botón") << "cmdAltas" << false << nuevos << "";
+    QTest::newRow("una etiqueta") << "Label6" << false << nuevos << "";
+    QTest::newRow("una caja") << "Text1_0" << false << nuevos << "propio";
+    QTest::newRow("la flecha de la lista") << "list1" << false << nuevos << "propio";
+}
+
+// The background's menu, and only the background's: buttons and labels show none, and the text
+// boxes and the list keep their own.
+void PruebaIntercambio::menuContextual() {
+    QFETCH(QString, destino);
+    QFETCH(bool, teclado);
+    QFETCH(QStringList, elegidos);
+    QFETCH(QString, menu);
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+    m_archivosElegidos = elegidos;
+    QWidget* control =
+        destino.isEmpty() ? m_ventana.get() : m_ventana->findChild<QWidget*>(destino);
+    QVERIFY(control);
+    // Over the list's arrow, outside its text part.
+    const QPoint punto = destino.isEmpty()                   ? kFondo
+                         : destino == QLatin1String("list1") ? QPoint(control->width() - 4, 10)
+                                                             : control->rect().center();
+
+    const QStringList entradas =
+        MenuContextual(control, punto, QStringLiteral("Importar"),
+                       teclado ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse);
+
+    const QStringList propias = {QStringLiteral("Importar contactos de vCard…"),
+                                 QStringLiteral("Exportar contactos a vCard…")};
+    if (menu != QLatin1String("ventana")) {
+        QCOMPARE(entradas.isEmpty(), menu.isEmpty());
+        for (const QString& entrada : propias) {
+            QVERIFY(!entradas.contains(entrada));
+        }
+        QVERIFY(m_preguntas.isEmpty());
+        QCOMPARE(Archivo(), Linea("Bravo"));
+        return;
+    }
+    QCOMPARE(entradas, propias);
+    QCOMPARE(m_preguntas.size(), elegidos.size());
+    QCOMPARE(Archivo(), elegidos.isEmpty() ? Linea("Bravo") : Lineas({"Bravo", "Cano"}));
+    QCOMPARE(Entradas(), elegidos.isEmpty() ? QStringList() : QStringList({"Bravo", "Cano"}));
+    QVERIFY(m_propuestos.isEmpty());
+}
+
+void PruebaIntercambio::exportar_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<QString>("mensaje");
+
+    const QString dos = QStringLiteral("Se exportaron 2 contactos de «personas.dat» a «%1».");
+    QTest::newRow("archivo nuevo") << ""
+                                   << "contactos.vcf" << dos;
+    QTest::newRow("un contacto") << "un contacto"
+                                 << "otro.vcf"
+                                 << QStringLiteral(
+                                        "Se exportó 1 contacto de «personas.dat» a «%1».");
+    QTest::newRow("sobre un archivo de modo 600") << "600"
+                                                  << "contactos.vcf" << dos;
+    QTest::newRow("a través de un enlace") << "enlace"
+                                           << "enlace.vcf" << dos;
+    QTest::newRow("cancelado") << ""
+                               << ""
+                               << "";
+    QTest::newRow("sobre personas.dat")
+        << ""
+        << "personas.dat"
+        << QStringLiteral(
+               "No se puede exportar a «personas.dat», que es el propio archivo de contactos. No "
+               "se cambió nada.");
+    QTest::newRow("sin personas.dat")
+        << "sin datos"
+        << "contactos.vcf" << QStringLiteral("No se encontró el archivo «personas.dat».");
+    QTest::newRow("una línea mal formada")
+        << "mal formada"
+        << "contactos.vcf"
+        << QStringLiteral(
+               "La línea 2 del archivo «personas.dat» no tiene el formato esperado: tiene menos de "
+               "cinco valores.");
+    QTest::newRow("sobre un directorio")
+        << "directorio"
+        << "contactos.vcf" << QStringLiteral("«%1» es un directorio, no un archivo.");
+    QTest::newRow("fuera del directorio de trabajo") << "fuera"
+                                                     << "contactos.vcf" << dos;
+}
+
+// The background menu's export: the library's own vCard 3.0 of personas.dat in file order, which
+// is left unsorted; a failure leaves no file behind.
+void PruebaIntercambio::exportar() {
+    QFETCH(QString, caso);
+    QFETCH(QString, destino);
+    QFETCH(QString, mensaje);
+    QByteArray datos = Linea("Ruiz", "Ana", "Calle Mayor, 1", "600 111 222", "ana@ejemplo.es") +
+                       Linea(QStringLiteral("Ibáñez"), QStringLiteral("José; Luis"));
+    if (caso == QLatin1String("un contacto")) {
+        datos = Linea("Abad");
+    } else if (caso == QLatin1String("mal formada")) {
+        datos = Linea("Abad") + "\"Bravo\",\"\"\r\n";
+    }
+    if (caso != QLatin1String("sin datos")) {
+        Escribir(datos);
+    }
+    // Named as given only outside the working directory.
+    QTemporaryDir otro;
+    const QString mostrado = caso == QLatin1String("fuera") ? otro.filePath(destino) : destino;
+    const QString real = caso == QLatin1String("enlace") ? QStringLiteral("real.vcf") : mostrado;
+    if (caso == QLatin1String("600") || caso == QLatin1String("enlace")) {
+        EscribirArchivo(real, "viejo");
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    if (caso == QLatin1String("enlace")) {
+        QVERIFY(QFile::link(real, destino));
+    } else if (caso == QLatin1String("directorio")) {
+        QVERIFY(QDir().mkdir(destino));
+    }
+    const QStringList antes =
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    m_destinoElegido = destino.isEmpty() ? QString() : QDir::current().absoluteFilePath(mostrado);
+
+    const QStringList entradas =
+        MenuContextual(m_ventana.get(), kFondo, QStringLiteral("Exportar"));
+
+    QCOMPARE(entradas.size(), 2);
+    QCOMPARE(m_propuestos, QStringList{QDir::current().absoluteFilePath("contactos.vcf")});
+    QCOMPARE(Archivo(),
+             caso == QLatin1String("sin datos") ? QByteArray("(no se puede leer)") : datos);
+    if (mensaje.isEmpty()) {
+        QVERIFY(m_mensajes.isEmpty());
+        return;
+    }
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().second,
+             mensaje.contains(QLatin1String("%1")) ? mensaje.arg(mostrado) : mensaje);
+    if (!mensaje.startsWith(QLatin1String("Se export"))) {
+        QCOMPARE(m_mensajes.first().first,
+                 destino == QLatin1String("personas.dat") ? Gravedad::Aviso : Gravedad::Error);
+        QCOMPARE(
+            QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            antes);
+        return;
+    }
+    QCOMPARE(m_mensajes.first().first, Gravedad::Informacion);
+    std::istringstream registros(datos.toStdString());
+    std::ostringstream esperado;
+    ExportarVcard(registros, "personas.dat", esperado, "esperado.vcf");
+    QCOMPARE(Archivo(real), QByteArray::fromStdString(esperado.str()));
+    QVERIFY(Archivo(real).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    if (caso == QLatin1String("enlace")) {
+        QCOMPARE(QFileInfo(destino).symLinkTarget(), QDir::current().absoluteFilePath(real));
+    }
+    if (caso == QLatin1String("600") || caso == QLatin1String("enlace")) {
+        QCOMPARE(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+    QStringList despues = antes;
+    if (!antes.contains(real) && caso != QLatin1String("fuera")) {
+        despues << real;
+        despues.sort();
+    }
+    QCOMPARE(
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        despues);
+}
+
+// The standard file dialog, where the desktop offers none of its own, speaks Spanish as the window
+// does, down to its question before replacing a file.
+void PruebaIntercambio::dialogosDeQtEnEspanol() {
+    QFileDialog dialogo(m_ventana.get());
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    QCOMPARE(dialogo.labelText(QFileDialog::Reject), QStringLiteral("Cancelar"));
+    QCOMPARE(dialogo.labelText(QFileDialog::Accept), QStringLiteral("&Guardar"));
+    const char* reemplazar = "%1 already exists.\nDo you want to replace it?";
+    QVERIFY2(QCoreApplication::translate("QFileDialog", reemplazar) != QLatin1String(reemplazar),
+             "sin la traducción de Qt (qt6-translations-l10n)");
+}
+
+int main(int argc, char* argv[]) {
+    return EjecutarPrueba<PruebaIntercambio>(argc, argv);
+}
+
+#include "test_ui_intercambio.moc"
