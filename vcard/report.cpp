@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "store/ordenar.h"
+#include "vcard/lector_lineas.h"
 #include "vcard/texto_mostrable.h"
 #include "vcard/utf8.h"
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <sstream>
 
+#include "tests/comun/nombre_defecto.h"
 #include "vcard/lector_lineas.h"
 
 using namespace tulmira;
@@ -12,21 +13,6 @@ using namespace tulmira;
 Q_DECLARE_METATYPE(tulmira::ModoLinea)
 
 namespace {
-
-const char* Nombre(DefectoTarjeta defecto) {
-    switch (defecto) {
-        case DefectoTarjeta::LineaSinDosPuntos:
-            return "LineaSinDosPuntos";
-        case DefectoTarjeta::NombreNoValido:
-            return "NombreNoValido";
-        case DefectoTarjeta::ParametroNoValido:
-            return "ParametroNoValido";
-        case DefectoTarjeta::LineaDemasiadoLarga:
-            return "LineaDemasiadoLarga";
-        default:
-            return "?";
-    }
-}
 
 QString Cadena(std::string_view texto) {
     return QString::fromUtf8(texto.data(), qsizetype(texto.size()));
@@ -50,7 +36,7 @@ QStringList Lineas(const QByteArray& entrada, ModoLinea modo, std::size_t limite
             continue;
         }
         if (cabecera.tipo == TipoLinea::Rota) {
-            lineas << linea + "rota(" + Nombre(cabecera.defecto) + ')';
+            lineas << linea + "rota(" + NombreDefecto(cabecera.defecto) + ')';
             continue;
         }
         linea += Cadena(cabecera.nombre);
@@ -92,6 +78,7 @@ void TestLectorLineas::lineas_data() {
     const ModoLinea v21{.enTarjeta = true, .version21 = true};
     const ModoLinea trasBase64{.enTarjeta = true, .trasBase64 = true};
     const int sinLimite = int(kLimiteVcard);
+    const QByteArray bom = "\xEF\xBB\xBF";
 
     QTest::newRow("CR LF, LF and CR end lines alike; the last needs none")
         << QByteArray("A:1\r\nB:2\nC:3\rD:4") << v30 << sinLimite
@@ -140,13 +127,9 @@ void TestLectorLineas::lineas_data() {
         << QByteArray("it em.TEL:600\r\n 700\r\nTEL;=x:1\r\nA:1\r\n") << v30 << sinLimite
         << QStringList{"1 rota(NombreNoValido)", "3 rota(ParametroNoValido)", "4 A:1"};
     QTest::newRow("a BOM may open a line outside a card")
-        << QByteArray(
-               "\xEF\xBB\xBF"
-               "BEGIN:VCARD\r\n")
+        << bom + "BEGIN:VCARD\r\n"
         << fuera << sinLimite << QStringList{"1 BEGIN:VCARD"};
-    QTest::newRow("not inside one") << QByteArray(
-                                           "\xEF\xBB\xBF"
-                                           "BEGIN:VCARD\r\n")
+    QTest::newRow("not inside one") << bom + "BEGIN:VCARD\r\n"
                                     << v30 << sinLimite << QStringList{"1 rota(NombreNoValido)"};
     QTest::newRow("after base64, unindented base64 lines are nothing to read")
         << QByteArray("QUJD==\r\n" + QByteArray(100000, 'Q') + "\r\nA:1\r\nQU JD\r\n") << trasBase64

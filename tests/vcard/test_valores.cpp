@@ -69,20 +69,13 @@ void TestValores::quotedPrintable() {
 void TestValores::escapes_data() {
     QTest::addColumn<QString>("entrada");
     QTest::addColumn<QString>("texto");
-    QTest::newRow("\\n and \\N") << "a\\nb\\Nc"
-                                 << "a\nb\nc";
-    QTest::newRow("\\, \\; \\\\") << "x\\,y\\;z\\\\w"
-                                  << "x,y;z\\w";
-    QTest::newRow("an escaped backslash escapes nothing after it") << "\\\\n"
-                                                                   << "\\n";
-    QTest::newRow("unknown escapes kept") << "\\t\\:\\\"\\é"
-                                          << "\\t\\:\\\"\\é";
-    QTest::newRow("a lone backslash at the end") << "abc\\"
-                                                 << "abc\\";
-    QTest::newRow("an escaped backslash, then a lone one") << "\\\\\\"
-                                                           << "\\\\";
-    QTest::newRow("separators left as they are") << "a,b;c"
-                                                 << "a,b;c";
+    QTest::newRow("\\n and \\N") << "a\\nb\\Nc" << QString("a\nb\nc");
+    QTest::newRow("\\, \\; \\\\") << "x\\,y\\;z\\\\w" << QString("x,y;z\\w");
+    QTest::newRow("an escaped backslash escapes nothing after it") << "\\\\n" << QString("\\n");
+    QTest::newRow("unknown escapes kept") << "\\t\\:\\\"\\é" << QString("\\t\\:\\\"\\é");
+    QTest::newRow("a lone backslash at the end") << "abc\\" << QString("abc\\");
+    QTest::newRow("an escaped backslash, then a lone one") << "\\\\\\" << QString("\\\\");
+    QTest::newRow("separators left as they are") << "a,b;c" << QString("a,b;c");
 }
 
 void TestValores::escapes() {
@@ -130,12 +123,8 @@ void TestValores::juegos_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valido");
     QTest::addColumn<QString>("texto");
-    const QByteArray utf8 =
-        "Ib\xC3\xA1\xC3\xB1"
-        "ez";
-    const QByteArray latin1 =
-        "Ib\xE1\xF1"
-        "ez";
+    const QByteArray utf8 = QString("Ibáñez").toUtf8();
+    const QByteArray latin1 = QString("Ibáñez").toLatin1();
     QTest::newRow("UTF-8") << QByteArray("UTF-8") << utf8 << true << "Ibáñez";
     QTest::newRow("UTF8") << QByteArray("UTF8") << utf8 << true << "Ibáñez";
     QTest::newRow("UTF-8 is strict") << QByteArray("UTF-8") << latin1 << false << "";
