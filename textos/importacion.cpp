@@ -8,7 +8,7 @@
 #include "store/ordenar.h"
 #include "textos/citar.h"
 #include "vcard/importacion.h"
-#include "vcard/lector.h"
+#include "vcard/lector_lineas.h"
 #include "vcard/texto_mostrable.h"
 #include "vcard/utf8.h"
 

@@ -11,6 +11,7 @@
 
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
+#include "vcard/escape_texto.h"
 #include "vcard/prodid.h"
 #include "vcard/utf8.h"
 
@@ -41,6 +42,17 @@ void AnadirLinea(std::string& salida, std::string_view linea) {
     salida.append(linea).append("\r\n");
 }
 
+// The letter written after a backslash for `c`, or 0 when `c` goes out as it is.
+template <typename Caracter>
+constexpr char LetraDeEscape(Caracter c) {
+    for (const EscapeTexto& escape : kEscapesTexto) {
+        if (c == static_cast<Caracter>(escape.caracter)) {
+            return escape.letra;
+        }
+    }
+    return 0;
+}
+
 // A text value's escapes, from UTF-8 or from code points, gathered in a small block so that the
 // string grows a block at a time.
 template <typename Texto>
@@ -52,25 +64,16 @@ void AnadirEscapado(std::string& salida, Texto texto) {
             salida.append(bloque.data(), n);
             n = 0;
         }
-        switch (c) {
-            case '\\':
-            case ',':
-            case ';':
-                bloque[n++] = '\\';
-                bloque[n++] = static_cast<char>(c);
-                break;
-            case '\n':
-                bloque[n++] = '\\';
-                bloque[n++] = 'n';
-                break;
-            case '\r':  // no escape exists, and written as is it would end the line
-                break;
-            default:
-                if constexpr (std::is_same_v<decltype(c), const char32_t>) {
-                    n += CodificarUtf8(c, bloque.data() + n);
-                } else {
-                    bloque[n++] = c;
-                }
+        if (c == '\r') {
+            continue;  // no escape exists, and written as is it would end the line
+        }
+        if (const char letra = LetraDeEscape(c); letra != 0) {
+            bloque[n++] = '\\';
+            bloque[n++] = letra;
+        } else if constexpr (std::is_same_v<decltype(c), const char32_t>) {
+            n += CodificarUtf8(c, bloque.data() + n);
+        } else {
+            bloque[n++] = c;
         }
     }
     salida.append(bloque.data(), n);

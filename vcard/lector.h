@@ -3,34 +3,16 @@
 
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
-#include <streambuf>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "vcard/defecto_tarjeta.h"
+#include "vcard/lector_lineas.h"
+
 namespace tulmira {
-
-// The most bytes the reader holds for a header (name and parameters) or for a value it keeps;
-// past it the card is malformed. Values it skips (photos, unknown properties) are never held, so
-// they may be of any size.
-inline constexpr std::size_t kLimiteVcard = std::size_t{64} * 1024;
-
-// Why a card cannot be read. Only the first one found in a card is kept.
-enum class DefectoTarjeta {
-    Ninguno,
-    SinFin,               // no END:VCARD before the end of the input or the next BEGIN:VCARD
-    LineaSinDosPuntos,    // a line that is no property: it has no ':'
-    NombreNoValido,       // a property or group name with other than letters, digits, '-', '_'
-    ParametroNoValido,    // an empty parameter name or a quote left open
-    LineaDemasiadoLarga,  // a header or a kept value longer than kLimiteVcard
-    Utf8NoValido,         // a kept value that should be UTF-8 and is not
-    VersionDesconocida,   // VERSION other than 2.1, 3.0 and 4.0
-    JuegoDeCaracteres,    // a CHARSET Tulmira cannot read on a property it keeps
-};
 
 // What one card holds of what Tulmira keeps, decoded: QUOTED-PRINTABLE, CHARSET and escapes
 // resolved, structured values split into their values. TEL, EMAIL and ADR are the preferred ones
@@ -71,42 +53,14 @@ public:
     std::optional<TarjetaLeida> Siguiente();
 
 private:
-    struct Cabecera;
-    enum class Linea { Propiedad, Vacia, Rota, Fin };
-
-    bool Llenar();
-    int Fisico();
-    int Mirar();
-    bool Pliegue();
-    int Logico();
-    Linea LeerCabecera(Cabecera& cabecera, bool dentro);
-    bool LeerValor(bool quotedPrintable, std::string* valor, std::size_t limite);
     bool BuscarInicio();
     TarjetaLeida LeerTarjeta();
-    void Guardar(TarjetaLeida& tarjeta, const Cabecera& cabecera, const std::string& bytes,
-                 long linea);
 
-    std::istream& m_entrada;
-    std::streambuf* m_buffer;
-    // Read ahead a block at a time, so that runs of plain bytes are taken at once.
-    std::array<char, 8192> m_bloque{};
-    std::size_t m_pos = 0;
-    std::size_t m_fin = 0;
-    std::string m_archivo;
-    long m_linea = 1;
+    LectorLineas m_lineas;
     long m_lineaInicio = 0;
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
-    bool m_version21 = false;
-    bool m_trasBase64 = false;
-    DefectoTarjeta m_defectoLinea = DefectoTarjeta::Ninguno;
-    std::string m_cabecera;  // the line being read, kept to spare an allocation per line
-    std::string m_valor;
-
-    // Preference ranks of the kept TEL, EMAIL and ADR of the current card.
-    unsigned m_rangoTelefono = 0;
-    unsigned m_rangoEmail = 0;
-    unsigned m_rangoDireccion = 0;
+    std::string m_valor;       // the value being read, kept to spare an allocation per line
 };
 
 }  // namespace tulmira

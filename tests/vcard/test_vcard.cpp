@@ -13,6 +13,7 @@
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "tests/comun/falla_tras.h"
+#include "tests/comun/nombre_defecto.h"
 #include "tests/comun/registros.h"
 #include "tests/fuzz/oracle.h"
 #include "textos/importacion.h"
@@ -61,30 +62,6 @@ std::vector<TarjetaImportada> Importar(const std::string& bytes, const std::stri
     return tarjetas;
 }
 
-const char* Nombre(DefectoTarjeta defecto) {
-    switch (defecto) {
-        case DefectoTarjeta::Ninguno:
-            return "Ninguno";
-        case DefectoTarjeta::SinFin:
-            return "SinFin";
-        case DefectoTarjeta::LineaSinDosPuntos:
-            return "LineaSinDosPuntos";
-        case DefectoTarjeta::NombreNoValido:
-            return "NombreNoValido";
-        case DefectoTarjeta::ParametroNoValido:
-            return "ParametroNoValido";
-        case DefectoTarjeta::LineaDemasiadoLarga:
-            return "LineaDemasiadoLarga";
-        case DefectoTarjeta::Utf8NoValido:
-            return "Utf8NoValido";
-        case DefectoTarjeta::VersionDesconocida:
-            return "VersionDesconocida";
-        case DefectoTarjeta::JuegoDeCaracteres:
-            return "JuegoDeCaracteres";
-    }
-    return "?";
-}
-
 // One card in a line: its five fields trimmed and joined by '|', then what was reported; or why
 // it was refused.
 QString Resumen(const TarjetaImportada& tarjeta) {
@@ -103,7 +80,9 @@ QString Resumen(const TarjetaImportada& tarjeta) {
                     .arg(QString::fromStdString(r.juegoDeCaracteres))
                     .arg(r.linea);
             case MotivoRechazo::MalFormada:
-                return QStringLiteral("rechazada(%1@%2)").arg(Nombre(r.defecto)).arg(r.linea);
+                return QStringLiteral("rechazada(%1@%2)")
+                    .arg(NombreDefecto(r.defecto))
+                    .arg(r.linea);
         }
     }
     QStringList campos;

@@ -1,0 +1,28 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace tulmira {
+
+// Case and white space as vCard names, parameters and keywords know them: ASCII only.
+inline char Mayuscula(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string Mayusculas(std::string_view texto);
+
+inline bool IgualesSinMayusculas(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Mayuscula(x) == Mayuscula(y);
+           });
+}
+
+// Without the spaces and tabs around it.
+std::string_view SinBlancos(std::string_view texto);
+
+}  // namespace tulmira

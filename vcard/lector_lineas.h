@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "vcard/defecto_tarjeta.h"
+
+namespace tulmira {
+
+// The most bytes the reader holds for a header (name and parameters) or for a value it keeps;
+// past it the card is malformed. Values it skips (photos, unknown properties) are never held, so
+// they may be of any size.
+inline constexpr std::size_t kLimiteVcard = std::size_t{64} * 1024;
+
+// PREF runs from 1 (most preferred) to 100; a property without one ranks after all of them.
+inline constexpr unsigned kSinPreferencia = 101;
+
+// What the card read so far tells about reading its next line.
+struct ModoLinea {
+    bool enTarjeta = false;   // outside a card a UTF-8 BOM may open the line
+    bool version21 = false;   // folding keeps its white space, as RFC 822 folding does
+    bool trasBase64 = false;  // after a base64 value, unindented lines of base64 alone are its own
+};
+
+enum class TipoLinea {
+    Propiedad,  // the header is read up to its ':'; the value comes next
+    Vacia,      // a blank line, or base64 left by a 2.1 writer: nothing to read
+    Rota,       // no property, read to its end
+    Fin,        // the end of the input
+};
+
+// A line's header: its kind, where it starts, the name and the parameters the reader acts on.
+struct CabeceraLinea {
+    TipoLinea tipo = TipoLinea::Fin;
+    long linea = 0;                                    // the physical line it starts on
+    DefectoTarjeta defecto = DefectoTarjeta::Ninguno;  // what makes a Rota line no property
+    std::string_view nombre;  // without its group, as written; valid until the next header
+    bool quotedPrintable = false;
+    bool base64 = false;
+    std::optional<std::string> juego;  // CHARSET, upper case
+    unsigned rango = kSinPreferencia;  // the lowest valid PREF; TYPE=pref or a bare PREF is 1
+};
+
+// Splits a vCard stream into content lines, a header then its value, holding at most a bounded
+// header and what the caller keeps of a value. Folded lines are joined; LF-only and CR-only line
+// ends are accepted. Names and parameters are read in any case; a property group is dropped.
+// The input is taken in blocks, so it may be read past the last line returned. Read errors must
+// come from the stream's buffer as ErrorAlmacen, or leave the stream bad, which throws
+// ErrorAlmacen (EntradaSalida) naming `archivo`.
+class LectorLineas {
+public:
+    LectorLineas(std::istream& entrada, std::string archivo);
+
+    // Reads the next line up to the ':' that ends its header; a Rota line is read to its end.
+    CabeceraLinea LeerCabecera(ModoLinea modo);
+
+    // The value of the Propiedad whose header was just read, QUOTED-PRINTABLE soft line breaks
+    // taken out, into `valor`; false when it held more than `limite` bytes, and then `valor` is
+    // not the whole value.
+    bool LeerValor(ModoLinea modo, bool quotedPrintable, std::string& valor, std::size_t limite);
+    void SaltarValor(ModoLinea modo, bool quotedPrintable);
+
+private:
+    bool Llenar();
+    int Fisico();
+    int Mirar();
+    bool Pliegue(bool version21);
+    int Logico(bool version21);
+    bool Valor(bool version21, bool quotedPrintable, std::string* valor, std::size_t limite);
+
+    std::istream& m_entrada;
+    std::streambuf* m_buffer;
+    // Read ahead a block at a time, so that runs of plain bytes are taken at once.
+    std::array<char, 8192> m_bloque{};
+    std::size_t m_pos = 0;
+    std::size_t m_fin = 0;
+    std::string m_archivo;
+    long m_linea = 1;
+    std::string m_cabecera;  // the header being read, kept to spare an allocation per line
+};
+
+}  // namespace tulmira

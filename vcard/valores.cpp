@@ -1,0 +1,152 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "vcard/valores.h"
+
+#include <utility>
+
+#include "store/cp1252.h"
+#include "vcard/ascii.h"
+#include "vcard/escape_texto.h"
+#include "vcard/utf8.h"
+
+namespace tulmira {
+
+namespace {
+
+int ValorHex(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char m = Mayuscula(c);
+    return m >= 'A' && m <= 'F' ? m - 'A' + 10 : -1;
+}
+
+// The character a backslash and `letra` stand for; 0 for an unknown escape.
+char32_t CaracterEscapado(char32_t letra) {
+    for (const EscapeTexto& escape : kEscapesTexto) {
+        if (letra == static_cast<unsigned char>(escape.letra) ||
+            letra == static_cast<unsigned char>(Mayuscula(escape.letra))) {
+            return static_cast<unsigned char>(escape.caracter);
+        }
+    }
+    return 0;
+}
+
+std::u32string TextoCp1252(std::string_view bytes) {
+    std::u32string texto(bytes.size(), U'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        texto[i] = DecodificarCp1252(static_cast<unsigned char>(bytes[i]));
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::string DecodificarQuotedPrintable(std::string_view texto) {
+    std::string bytes;
+    bytes.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '=' && i + 2 < texto.size() && ValorHex(texto[i + 1]) >= 0 &&
+            ValorHex(texto[i + 2]) >= 0) {
+            bytes += static_cast<char>(ValorHex(texto[i + 1]) * 16 + ValorHex(texto[i + 2]));
+            i += 2;
+        } else {
+            bytes += texto[i];
+        }
+    }
+    return bytes;
+}
+
+std::u32string TextoSinEscapes(std::u32string_view texto) {
+    std::u32string resultado;
+    resultado.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] != U'\\' || i + 1 == texto.size()) {
+            resultado += texto[i];
+            continue;
+        }
+        const char32_t siguiente = texto[++i];
+        if (const char32_t escapado = CaracterEscapado(siguiente); escapado != 0) {
+            resultado += escapado;
+        } else {
+            resultado += U'\\';
+            resultado += siguiente;
+        }
+    }
+    return resultado;
+}
+
+ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo) {
+    ValorEstructurado valor;
+    valor.componentes.resize(1);
+    std::u32string actual;
+    actual.reserve(texto.size());
+    std::size_t componente = 0;
+    const auto cerrarValor = [&] {
+        if (!actual.empty() && componente < maximo) {
+            valor.componentes.back().push_back(std::move(actual));
+        }
+        actual.clear();
+    };
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        char32_t c = texto[i];
+        if (c == U';') {
+            cerrarValor();
+            if (++componente < maximo) {
+                valor.componentes.emplace_back();
+            }
+            continue;
+        }
+        if (c == U',') {
+            cerrarValor();
+            continue;
+        }
+        if (c == U'\\' && i + 1 < texto.size()) {
+            const char32_t siguiente = texto[++i];
+            c = CaracterEscapado(siguiente);
+            if (c == 0) {
+                if (componente < maximo) {
+                    actual += U'\\';
+                }
+                c = siguiente;
+            }
+        }
+        valor.conTexto = valor.conTexto || c != U' ';
+        if (componente < maximo) {
+            actual += c;
+        }
+    }
+    cerrarValor();
+    return valor;
+}
+
+Juego JuegoDe(std::string_view nombre) {
+    for (const std::string_view utf8 : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
+        if (nombre == utf8) {
+            return Juego::Utf8;
+        }
+    }
+    for (const std::string_view cp1252 :
+         {"WINDOWS-1252", "CP1252", "ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "L1"}) {
+        if (nombre == cp1252) {
+            return Juego::Cp1252;
+        }
+    }
+    return Juego::Desconocido;
+}
+
+std::optional<std::u32string> DecodificarJuego(std::string_view bytes, Juego juego) {
+    if (juego == Juego::Desconocido) {
+        return std::nullopt;
+    }
+    if (juego != Juego::Cp1252) {
+        std::optional<std::u32string> texto = DecodificarUtf8(bytes);
+        if (texto || juego == Juego::Utf8) {
+            return texto;
+        }
+    }
+    return TextoCp1252(bytes);
+}
+
+}  // namespace tulmira
