@@ -89,6 +89,8 @@ QString TextoError(const ErrorAlmacen& error) {
             return QStringLiteral("Se intentó leer más allá del final del archivo %1.")
                 .arg(archivo);
         case TipoError::SubindiceFueraDeIntervalo:
+        // An import past the capacity is told as the sort of its result would tell it.
+        case TipoError::SinCapacidad:
             return QStringLiteral(
                        "Subíndice fuera del intervalo: el archivo %1 tiene más de %2 contactos, y "
                        "Tulmira muestra como máximo %2.")
@@ -117,10 +119,9 @@ QString TextoError(const ErrorAlmacen& error) {
                        "Otro programa está usando el archivo %1. No se cambió nada; inténtelo de "
                        "nuevo dentro de un momento.")
                 .arg(archivo);
+        case TipoError::NoEsDirectorio:
+            return QStringLiteral("%1 no es un directorio.").arg(archivo);
         case TipoError::NoEsArchivoRegular:
-            if (error.Causa().value() == ENOTDIR) {
-                return QStringLiteral("%1 no es un directorio.").arg(archivo);
-            }
             return error.Causa().value() == EISDIR
                        ? QStringLiteral("%1 es un directorio, no un archivo.").arg(archivo)
                        : QStringLiteral(
