@@ -3,16 +3,14 @@
 
 #include "store/agregar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <ostream>
 
 #include "store/cambio.h"
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
+#include "store/ordenar.h"
 
 namespace tulmira {
 
@@ -27,35 +25,31 @@ std::uint64_t Copiar(const Descriptor& fd, std::ostream& salida, const std::stri
     while (copiados < limite) {
         const std::size_t pedir =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limite - copiados));
-        const ssize_t leido = ::read(fd.Fd(), buffer.data(), pedir);
-        if (leido < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ErrorAlmacen::Sistema(nombre, errno);
-        }
+        const std::size_t leido = LeerHasta(fd.Fd(), buffer.data(), pedir, nombre);
         if (leido == 0) {
             break;
         }
-        salida.write(buffer.data(), leido);
-        ultimo = buffer[static_cast<std::size_t>(leido) - 1];
+        salida.write(buffer.data(), static_cast<std::streamsize>(leido));
+        ultimo = buffer[leido - 1];
         if (saltos) {
             *saltos +=
                 static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + leido, '\n'));
         }
-        copiados += static_cast<std::uint64_t>(leido);
+        copiados += leido;
     }
     return copiados;
 }
 
 }  // namespace
 
-void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agregado* agregado,
-                     std::uint64_t maximoPrevio) {
+Agregado AgregarRegistro(const std::filesystem::path& archivo, const Persona& p,
+                         LimiteRegistros limite) {
     // Encoded before anything is opened, so a refused character creates no file.
     const std::string linea = CodificarLinea(p, archivo.string());
+    const std::uint64_t maximoPrevio =
+        limite == LimiteRegistros::Capacidad ? kCapacidad : UINT64_MAX;
     std::uint64_t longitud = 0;
-    const auto puesto = CambiarArchivo(archivo, true, [&](Cambio& cambio) {
+    const auto puesto = CambiarArchivo(archivo, SiFalta::Vacio, [&](Cambio& cambio) {
         std::ostream& nuevo = cambio.Nuevo();
         char ultimo = '\n';
         longitud = 0;
@@ -65,7 +59,7 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agr
         }
         // Counted under the lock, so two running copies cannot both add the last contact.
         if (lineas + (ultimo != '\n' ? 1 : 0) >= maximoPrevio) {
-            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
+            throw ErrorAlmacen(TipoError::SinCapacidad, cambio.Nombre());
         }
         // A last line without its line end gets one, so that the new line does not join it.
         if (ultimo == '\r') {
@@ -75,15 +69,12 @@ void AgregarRegistro(const std::filesystem::path& archivo, const Persona& p, Agr
         }
         nuevo << linea;
     });
-    if (agregado) {
-        agregado->resultado = *puesto;
-        agregado->longitudAnterior = longitud;
-    }
+    return {*puesto, longitud};
 }
 
 bool DeshacerAgregado(const std::filesystem::path& archivo, const Agregado& agregado) {
     bool deshecho = false;
-    CambiarArchivo(archivo, false, [&](Cambio& cambio) {
+    CambiarArchivo(archivo, SiFalta::Error, [&](Cambio& cambio) {
         deshecho = IdentidadDe(cambio.Estado()) == agregado.resultado;
         if (deshecho) {
             char ultimo = 0;

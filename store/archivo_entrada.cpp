@@ -3,28 +3,19 @@
 
 #include "store/archivo_entrada.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-
-#include "store/cambio.h"
-#include "store/error_almacen.h"
-
 namespace tulmira {
 
 namespace {
 
-Descriptor AbrirLectura(const std::filesystem::path& archivo) {
+Descriptor AbrirLectura(const std::filesystem::path& archivo, SiFalta siFalta) {
     struct stat estado {};
-    return AbrirRegular(archivo, archivo.string(), estado);
+    return AbrirRegular(archivo, archivo.string(), estado, siFalta);
 }
 
 }  // namespace
 
-ArchivoEntrada::ArchivoEntrada(const std::filesystem::path& archivo)
-    : ArchivoEntrada(AbrirLectura(archivo), archivo.string()) {}
+ArchivoEntrada::ArchivoEntrada(const std::filesystem::path& archivo, SiFalta siFalta)
+    : ArchivoEntrada(AbrirLectura(archivo, siFalta), archivo.string()) {}
 
 ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
     : m_fd(std::move(fd)),
@@ -32,6 +23,20 @@ ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
       m_flujo(&m_buffer),
       m_lector(m_flujo, nombre) {
     m_flujo.exceptions(std::ios::badbit);
+}
+
+std::optional<std::vector<Persona>> LeerALoSumo(ArchivoEntrada& entrada, std::size_t maximo) {
+    // Reserved, not filled: each slot is written once, from its line.
+    std::vector<Persona> registros;
+    registros.reserve(maximo);
+    while (!entrada.Fin()) {
+        if (registros.size() == maximo) {
+            entrada.Leer();
+            return std::nullopt;
+        }
+        registros.push_back(entrada.Leer());
+    }
+    return registros;
 }
 
 }  // namespace tulmira

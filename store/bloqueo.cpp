@@ -3,7 +3,6 @@
 
 #include "store/bloqueo.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -15,8 +14,7 @@ namespace tulmira {
 
 Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre,
                  std::chrono::milliseconds espera) {
-    m_directorio =
-        Descriptor(::open(DirectorioDe(archivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_directorio = AbrirDirectorioDe(archivo);
     if (!m_directorio.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }

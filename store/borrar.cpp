@@ -17,7 +17,7 @@ namespace {
 bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path& datos,
             const std::filesystem::path& temporal) {
     bool borrado = true;
-    CambiarArchivo(datos, false, [&](Cambio& cambio) {
+    CambiarArchivo(datos, SiFalta::Error, [&](Cambio& cambio) {
         // temp.tmp is written before personas.dat: both under the lock.
         cambio.Bloquear();
         borrado = esperado == nullptr;

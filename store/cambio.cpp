@@ -3,10 +3,6 @@
 
 #include "store/cambio.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
 
 #include "store/bloqueo.h"
@@ -39,8 +35,8 @@ void Cambio::Bloquear() {
 }
 
 Descriptor Cambio::Leer() {
-    if (!m_fd.Valido()) {
-        throw std::logic_error("Cambio::Leer: the file is read once, and only if it exists");
+    if (m_existe && !m_fd.Valido()) {
+        throw std::logic_error("Cambio::Leer: the file is read once");
     }
     return std::move(m_fd);
 }
@@ -49,29 +45,23 @@ std::ostream& Cambio::Nuevo() {
     if (!m_nuevo) {
         Bloquear();
         // A file that could not be opened for writing is not replaced behind its back either.
-        if (Existe() && ::faccessat(AT_FDCWD, m_real.c_str(), W_OK, AT_EACCESS) != 0) {
-            throw ErrorAlmacen::Sistema(m_nombre, errno);
+        if (Existe()) {
+            ComprobarEscritura(m_real, m_nombre);
         }
         m_nuevo = std::make_unique<ArchivoNuevo>(m_real, m_nombre, Existe() ? &m_estado : nullptr);
     }
     return m_nuevo->Flujo();
 }
 
-std::optional<Identidad> CambiarArchivo(const std::filesystem::path& archivo, bool puedeFaltar,
+std::optional<Identidad> CambiarArchivo(const std::filesystem::path& archivo, SiFalta siFalta,
                                         const std::function<void(Cambio&)>& paso) {
     const std::string nombre = archivo.string();
     const std::filesystem::path real = ResolverEnlaces(archivo, nombre);
     std::optional<Bloqueo> bloqueo;
     for (int intento = 0; intento <= kReintentos; ++intento) {
         Cambio cambio(bloqueo, real, nombre);
-        try {
-            cambio.m_fd = AbrirRegular(real, nombre, cambio.m_estado);
-            cambio.m_existe = true;
-        } catch (const ErrorAlmacen& error) {
-            if (!puedeFaltar || error.Tipo() != TipoError::ArchivoNoEncontrado) {
-                throw;
-            }
-        }
+        cambio.m_fd = AbrirRegular(real, nombre, cambio.m_estado, siFalta);
+        cambio.m_existe = cambio.m_fd.Valido();
         try {
             paso(cambio);
         } catch (const Reintentar&) {

@@ -26,8 +26,8 @@ public:
 
     // False only where the file may be missing and is.
     bool Existe() const { return m_existe; }
-    // The file as it was opened, at its start, for the step to read once; it is never opened
-    // again by name.
+    // The file as it was opened, at its start, for the step to read once (no descriptor where it
+    // may be missing and is); it is never opened again by name.
     Descriptor Leer();
     const struct stat& Estado() const { return m_estado; }
     const std::string& Nombre() const { return m_nombre; }
@@ -40,7 +40,7 @@ public:
     std::ostream& Nuevo();
 
 private:
-    friend std::optional<Identidad> CambiarArchivo(const std::filesystem::path&, bool,
+    friend std::optional<Identidad> CambiarArchivo(const std::filesystem::path&, SiFalta,
                                                    const std::function<void(Cambio&)>&);
 
     std::optional<Bloqueo>* m_bloqueo = nullptr;
@@ -53,7 +53,8 @@ private:
 };
 
 // Changes `archivo` (through its links: the links stay, the file they lead to is replaced) under
-// the lock of its directory. `paso` reads the file and writes its new content to Nuevo(). The
+// the lock of its directory; with SiFalta::Vacio a missing file is read as empty and the change
+// creates it. `paso` reads the file and writes its new content to Nuevo(). The
 // lock is taken at the step's first Bloquear() or Nuevo(), and the file must then still be the
 // one read, so a step that finds nothing to change (a list load's sort) never waits and writes
 // nothing; every change holds the lock over what it read, up to its rename. Just before the
@@ -61,7 +62,7 @@ private:
 // `paso` runs again on what is there now, at most three more times, and then the change fails
 // with ArchivoEnUso and nothing changed. Returns the identity of the file put in place, or
 // nothing when `paso` found nothing to change.
-std::optional<Identidad> CambiarArchivo(const std::filesystem::path& archivo, bool puedeFaltar,
+std::optional<Identidad> CambiarArchivo(const std::filesystem::path& archivo, SiFalta siFalta,
                                         const std::function<void(Cambio&)>& paso);
 
 }  // namespace tulmira

@@ -33,6 +33,10 @@ const char* Nombre(TipoError tipo) {
             return "directory cannot be written";
         case TipoError::PropietarioNoConservado:
             return "owner or group cannot be kept";
+        case TipoError::NoEsDirectorio:
+            return "not a directory";
+        case TipoError::SinCapacidad:
+            return "no room for more records";
     }
     return "error";
 }

@@ -18,10 +18,11 @@ enum class TipoError {
     CaracterNoValido,           // a character the line format cannot carry
     EntradaSalida,              // any other I/O failure; Causa() holds the system's reason
     ArchivoEnUso,               // another program holds the lock, or kept changing the file
-    NoEsArchivoRegular,         // a FIFO, device, socket or directory where a file should be,
-                                // or (ENOTDIR) a file where a directory should be
+    NoEsArchivoRegular,         // a FIFO, device, socket or directory where a file should be
     DirectorioNoEscribible,     // the new file cannot be created; Archivo() is the directory
     PropietarioNoConservado,    // the replacement could not be given the file's owner or group
+    NoEsDirectorio,             // a file, or anything but a directory, where a directory should be
+    SinCapacidad,               // the file has no room for the records to add
 };
 
 // What is wrong with a malformed line.

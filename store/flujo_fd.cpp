@@ -3,10 +3,6 @@
 
 #include "store/flujo_fd.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "store/error_almacen.h"
 #include "store/posix.h"
 
@@ -16,13 +12,10 @@ LecturaFd::int_type LecturaFd::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }
-    ssize_t leido;
-    do {
-        leido = ::read(m_fd, m_buffer.data(), m_buffer.size());
-    } while (leido < 0 && errno == EINTR);
-    if (leido < 0) {
-        throw ErrorAlmacen::Sistema(m_archivo, errno);
+    if (m_fd < 0) {
+        return traits_type::eof();
     }
+    const std::size_t leido = LeerHasta(m_fd, m_buffer.data(), m_buffer.size(), m_archivo);
     if (leido == 0) {
         return traits_type::eof();
     }

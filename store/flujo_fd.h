@@ -11,6 +11,7 @@ namespace tulmira {
 
 // Stream buffers over a descriptor they do not own. A system error is thrown as ErrorAlmacen
 // naming `archivo`; a stream with badbit in exceptions() passes it on unchanged.
+// Reading from no descriptor (-1), a missing file, gives nothing.
 class LecturaFd : public std::streambuf {
 public:
     LecturaFd(int fd, std::string archivo) : m_fd(fd), m_archivo(std::move(archivo)) {}

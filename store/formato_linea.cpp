@@ -115,8 +115,10 @@ Persona LectorRegistros::Leer() {
     if (c == '\r' || c == '\n') {
         MalFormada(DefectoLinea::LineaEnBlanco);
     }
-    for (std::size_t i = 0; i < kNumeroCampos; ++i) {
-        if (i > 0) {
+    // Field by field, not through AsignarCampo: its switch would cost an indirect jump per value.
+    bool primero = true;
+    ParaCadaCampo(p, [&](auto& campo) {
+        if (!primero) {
             c = Siguiente();
             if (c != ',') {
                 MalFormada(FinDeLinea(c) ? DefectoLinea::FaltanValores
@@ -127,12 +129,13 @@ Persona LectorRegistros::Leer() {
                 MalFormada(DefectoLinea::FaltanValores);
             }
         }
+        primero = false;
         if (c != '"') {
             MalFormada(DefectoLinea::ValorSinComillas);
         }
-        const std::size_t n = LeerValor(valor, kAnchos[i]);
-        AsignarCampo(p, i, {valor.data(), n});
-    }
+        const std::size_t n = LeerValor(valor, campo.kAncho);
+        campo.Asignar({valor.data(), n});
+    });
     c = Siguiente();
     if (c == ',') {
         MalFormada(DefectoLinea::SobranValores);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,21 +18,6 @@
 namespace tulmira {
 
 namespace {
-
-// The records of a file, at most kCapacidad: the 102nd is read, then refused.
-std::vector<Persona> LeerTabla(ArchivoEntrada& entrada, const std::string& nombre) {
-    // The table's 101 slots are reserved, not filled: each is written once, from its line.
-    std::vector<Persona> tabla;
-    tabla.reserve(kCapacidad);
-    while (!entrada.Fin()) {
-        if (tabla.size() == kCapacidad) {
-            entrada.Leer();
-            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, nombre);
-        }
-        tabla.push_back(entrada.Leer());
-    }
-    return tabla;
-}
 
 // Writes the table in the exchange sort's order.
 void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
@@ -60,7 +46,7 @@ void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
 
 void Ordenar(Cambio& cambio) {
     ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
-    const std::vector<Persona> tabla = LeerTabla(entrada, cambio.Nombre());
+    const std::vector<Persona> tabla = LeerTabla(entrada);
 
     // The exchange sort exchanges nothing in a table already in order, so then the file is
     // left alone when its lines are also in the written form: writing would give the same bytes.
@@ -76,17 +62,25 @@ void Ordenar(Cambio& cambio) {
 
 }  // namespace
 
+std::vector<Persona> LeerTabla(ArchivoEntrada& entrada) {
+    std::optional<std::vector<Persona>> tabla = LeerALoSumo(entrada, kCapacidad);
+    if (!tabla) {
+        throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, entrada.Nombre());
+    }
+    return std::move(*tabla);
+}
+
 void OrdenarArchivo(const std::filesystem::path& archivo) {
-    CambiarArchivo(archivo, false, Ordenar);
+    CambiarArchivo(archivo, SiFalta::Error, Ordenar);
 }
 
 std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRegistros& elegir) {
     std::size_t agregados = 0;
-    CambiarArchivo(archivo, true, [&](Cambio& cambio) {
+    CambiarArchivo(archivo, SiFalta::Vacio, [&](Cambio& cambio) {
         std::vector<Persona> tabla;
-        if (cambio.Existe()) {
+        {
             ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
-            tabla = LeerTabla(entrada, cambio.Nombre());
+            tabla = LeerTabla(entrada);
         }
         const std::vector<Persona> nuevos = elegir(tabla);
         agregados = nuevos.size();
@@ -94,7 +88,7 @@ std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRe
             return;
         }
         if (tabla.size() + nuevos.size() > kCapacidad) {
-            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, cambio.Nombre());
+            throw ErrorAlmacen(TipoError::SinCapacidad, cambio.Nombre());
         }
         tabla.insert(tabla.end(), nuevos.begin(), nuevos.end());
         EscribirOrdenada(tabla, cambio.Nuevo(), cambio.Nombre());
@@ -103,18 +97,8 @@ std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRe
 }
 
 bool CabeOtroRegistro(const std::filesystem::path& archivo) {
-    std::error_code error;
-    if (!std::filesystem::exists(archivo, error) && !error) {
-        return true;
-    }
-    ArchivoEntrada entrada(archivo);
-    for (int n = 0; n < kCapacidad; ++n) {
-        if (entrada.Fin()) {
-            return true;
-        }
-        entrada.Leer();
-    }
-    return false;
+    ArchivoEntrada entrada(archivo, SiFalta::Vacio);
+    return LeerALoSumo(entrada, kCapacidad - 1).has_value();
 }
 
 }  // namespace tulmira

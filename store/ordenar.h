@@ -12,8 +12,14 @@
 
 namespace tulmira {
 
+class ArchivoEntrada;
+
 // The size of the sort table, and so the most contacts that can be listed.
 inline constexpr int kCapacidad = 101;
+
+// The sort table: the records left to read, at most kCapacidad; the 102nd is read, then refused
+// with SubindiceFueraDeIntervalo naming the file.
+std::vector<Persona> LeerTabla(ArchivoEntrada& entrada);
 
 // Sorts the file by surname with an exchange sort (not stable: equal surnames can change order)
 // and rewrites it. More than kCapacidad records throw SubindiceFueraDeIntervalo with the file as
@@ -24,9 +30,9 @@ void OrdenarArchivo(const std::filesystem::path& archivo);
 using ElegirRegistros = std::function<std::vector<Persona>(const std::vector<Persona>& existentes)>;
 
 // Adds the records `elegir` picks and sorts the whole as OrdenarArchivo does, in one replace of
-// the file under its lock; a missing file is created. More than kCapacidad records in the file,
-// before or after, throw SubindiceFueraDeIntervalo with nothing changed. Returns how many were
-// added; none changes nothing.
+// the file under its lock; a missing file is created. More than kCapacidad records in the file
+// throw SubindiceFueraDeIntervalo, and a result past kCapacidad SinCapacidad, with nothing
+// changed. Returns how many were added; none changes nothing.
 std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRegistros& elegir);
 
 // True while the file holds fewer than kCapacidad records (a missing file holds none).

@@ -3,34 +3,50 @@
 
 #include "store/persona.h"
 
+#include <numeric>
 #include <stdexcept>
 
 namespace tulmira {
 
 std::u32string_view TextoCampo(const Persona& p, std::size_t indice) {
-    std::u32string_view texto;
-    std::size_t i = 0;
-    ParaCadaCampo(p, [&](const auto& campo) {
-        if (i++ == indice) {
-            texto = campo.Texto();
-        }
-    });
-    if (indice >= kNumeroCampos) {
-        throw std::out_of_range("field index");
+    switch (indice) {
+        case 0:
+            return p.Apellido.Texto();
+        case 1:
+            return p.Nombre.Texto();
+        case 2:
+            return p.Direccion.Texto();
+        case 3:
+            return p.Telefono.Texto();
+        case 4:
+            return p.Email.Texto();
+        default:
+            throw std::out_of_range("field index");
     }
-    return texto;
 }
 
 void AsignarCampo(Persona& p, std::size_t indice, std::u32string_view valor) {
-    if (indice >= kNumeroCampos) {
-        throw std::out_of_range("field index");
+    switch (indice) {
+        case 0:
+            return p.Apellido.Asignar(valor);
+        case 1:
+            return p.Nombre.Asignar(valor);
+        case 2:
+            return p.Direccion.Asignar(valor);
+        case 3:
+            return p.Telefono.Asignar(valor);
+        case 4:
+            return p.Email.Asignar(valor);
+        default:
+            throw std::out_of_range("field index");
     }
-    std::size_t i = 0;
-    ParaCadaCampo(p, [&](auto& campo) {
-        if (i++ == indice) {
-            campo.Asignar(valor);
-        }
-    });
+}
+
+std::u32string ClaveRegistro(const Persona& p) {
+    std::u32string clave;
+    clave.reserve(std::accumulate(kAnchos.begin(), kAnchos.end(), std::size_t{0}));
+    ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
+    return clave;
 }
 
 std::u32string_view Recortar(std::u32string_view texto) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tulmira {
@@ -70,6 +71,9 @@ void ParaCadaCampo(P& p, F&& f) {
 // Field access by position 0 to 4, the order of the text boxes.
 std::u32string_view TextoCampo(const Persona& p, std::size_t indice);
 void AsignarCampo(Persona& p, std::size_t indice, std::u32string_view valor);
+
+// The five fields at full width, one after another: equal keys are records equal in all five.
+std::u32string ClaveRegistro(const Persona& p);
 
 // Removes leading and trailing U+0020 only; tabs and other blanks stay.
 std::u32string_view Recortar(std::u32string_view texto);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tulmira {
 
@@ -34,8 +35,16 @@ private:
 // Writes the whole buffer, retrying short writes; returns 0 or the errno of the failure.
 int EscribirTodo(int fd, const char* datos, std::size_t n);
 
+// Reads what is there, at most `n` bytes, retrying an interrupted read; 0 at the end. A failure
+// throws EntradaSalida naming `nombre`.
+std::size_t LeerHasta(int fd, char* datos, std::size_t n, const std::string& nombre);
+
 // The directory that holds `archivo`: "." for a bare name.
 std::filesystem::path DirectorioDe(const std::filesystem::path& archivo);
+
+// The directory that holds `archivo`, open for an fsync or a lock; no descriptor on failure, with
+// errno saying why.
+Descriptor AbrirDirectorioDe(const std::filesystem::path& archivo);
 
 // fsync of the directory holding `archivo`, so that a rename or a new name there is durable;
 // returns 0 or errno.
@@ -46,11 +55,44 @@ int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 // Any other failure to tell is an error. `nombre` is for messages.
 std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre);
 
+// What an operation takes a missing file for.
+enum class SiFalta {
+    Error,  // ArchivoNoEncontrado
+    Vacio,  // a file that holds nothing yet; a change creates it
+};
+
 // Opens an existing file for reading without ever blocking (a FIFO would wait for a writer) and
-// refuses anything but a regular file. A missing file is ArchivoNoEncontrado; `estado` receives
-// its fstat. `nombre` is for messages.
+// refuses anything but a regular file. A missing file is ArchivoNoEncontrado, or with
+// SiFalta::Vacio no descriptor; `estado` receives its fstat. `nombre` is for messages.
 Descriptor AbrirRegular(const std::filesystem::path& ruta, const std::string& nombre,
-                        struct stat& estado);
+                        struct stat& estado, SiFalta siFalta = SiFalta::Error);
+
+// Refuses anything but a regular file: a directory as NoEsArchivoRegular with EISDIR.
+void ComprobarRegular(const struct stat& estado, const std::string& nombre);
+
+// The regular file the name itself holds, open for reading, with its fstat in `estado`; no
+// descriptor for anything else there (a link, a FIFO, nothing) or a file this user may not read.
+Descriptor AbrirSinEnlace(const std::filesystem::path& ruta, struct stat& estado);
+
+// EntradaSalida, with the reason, unless this process may write the file, as open would decide.
+void ComprobarEscritura(const std::filesystem::path& ruta, const std::string& nombre);
+
+// The stat of what the name leads to, or nothing if it names nothing; any other failure throws
+// naming `nombre`.
+std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std::string& nombre);
+// Whether the name leads to the very file `estado` describes; false also when that cannot be told.
+bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado);
+// Whether the name is, or leads to, a regular file; false also when that cannot be told.
+bool EsArchivoRegular(const std::filesystem::path& ruta);
+
+// Makes the directory, with the mode the umask gives, unless the name is already taken: by what,
+// is for the caller to check.
+void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::string& nombre);
+// What the directory holds, in the order the system lists it; a failure throws naming `nombre`.
+std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
+                                              const std::string& nombre);
+// Removes the name, a link itself and never what it leads to; a failure throws naming the file.
+void BorrarArchivo(const std::filesystem::path& ruta);
 
 // What tells one version of a file from another without reading it.
 struct Identidad {

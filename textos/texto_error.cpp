@@ -91,7 +91,9 @@ std::string TextoError(const ErrorAlmacen& error) {
             return "No se encontró el archivo " + archivo + ".";
         case TipoError::EntradaMasAllaDelFin:
             return "Se intentó leer más allá del final del archivo " + archivo + ".";
-        case TipoError::SubindiceFueraDeIntervalo: {
+        case TipoError::SubindiceFueraDeIntervalo:
+        // An import past the capacity is told as the sort of its result would tell it.
+        case TipoError::SinCapacidad: {
             const std::string capacidad = std::to_string(kCapacidad);
             return "Subíndice fuera del intervalo: el archivo " + archivo + " tiene más de " +
                    capacidad + " contactos, y Tulmira muestra como máximo " + capacidad + ".";
@@ -114,10 +116,9 @@ std::string TextoError(const ErrorAlmacen& error) {
         case TipoError::ArchivoEnUso:
             return "Otro programa está usando el archivo " + archivo +
                    ". No se cambió nada; inténtelo de nuevo dentro de un momento.";
+        case TipoError::NoEsDirectorio:
+            return archivo + " no es un directorio.";
         case TipoError::NoEsArchivoRegular:
-            if (error.Causa().value() == ENOTDIR) {
-                return archivo + " no es un directorio.";
-            }
             return error.Causa().value() == EISDIR
                        ? archivo + " es un directorio, no un archivo."
                        : archivo +

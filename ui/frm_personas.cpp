@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <optional>
 
 #include <QContextMenuEvent>
@@ -209,18 +208,17 @@ void frmPersonas::cmdLimpiar_Click() {
     }
 }
 
-void frmPersonas::AgregarDesdeCajas(Agregado* agregado, bool conCapacidad) {
+Agregado frmPersonas::AgregarDesdeCajas(LimiteRegistros limite) {
     Persona p;
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
         AsignarCampo(p, i, Text1[i]->text().toStdU32String());
     }
+    Agregado agregado;
     try {
         // The store counts again under its lock: another running copy may have added meanwhile.
-        AgregarRegistro(kArchivoDatos, p, agregado,
-                        conCapacidad ? static_cast<std::uint64_t>(kCapacidad)
-                                     : std::numeric_limits<std::uint64_t>::max());
+        agregado = AgregarRegistro(kArchivoDatos, p, limite);
     } catch (const ErrorAlmacen& error) {
-        if (conCapacidad && error.Tipo() == TipoError::SubindiceFueraDeIntervalo) {
+        if (error.Tipo() == TipoError::SinCapacidad) {
             throw OrdenRechazada(Texto(TextoSinCapacidad(kArchivoDatos)));
         }
         throw;
@@ -228,6 +226,7 @@ void frmPersonas::AgregarDesdeCajas(Agregado* agregado, bool conCapacidad) {
     for (QLineEdit* caja : Text1) {
         caja->setText(QString());
     }
+    return agregado;
 }
 
 void frmPersonas::ComprobarCapacidad() {
@@ -238,7 +237,7 @@ void frmPersonas::ComprobarCapacidad() {
 
 void frmPersonas::cmdAltas_Click() {
     ComprobarCapacidad();
-    AgregarDesdeCajas(nullptr, true);
+    AgregarDesdeCajas(LimiteRegistros::Capacidad);
     cmdVerlista_Click();
 }
 
@@ -292,7 +291,7 @@ void frmPersonas::cmdModificar_Click() {
     if (k == -1) {
         // Without a selection modify only appends: the list shows the change at the next load.
         ComprobarCapacidad();
-        AgregarDesdeCajas(nullptr, true);
+        AgregarDesdeCajas(LimiteRegistros::Capacidad);
         return;
     }
     if (!ListaAlDia(k)) {
@@ -306,8 +305,7 @@ void frmPersonas::cmdModificar_Click() {
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
         edicion[i] = Text1[i]->text();
     }
-    Agregado agregado;
-    AgregarDesdeCajas(&agregado);
+    const Agregado agregado = AgregarDesdeCajas(LimiteRegistros::Ninguno);
     // The old version is deleted next, so the file ends where it was.
     bool borrado = false;
     QString causa;

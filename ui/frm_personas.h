@@ -18,6 +18,7 @@ class QPushButton;
 namespace tulmira {
 
 struct Agregado;
+enum class LimiteRegistros;
 class BotonAjustado;
 class ListaDesplegable;
 
@@ -70,9 +71,9 @@ private:
     void ExportarDeMenu();
 
     // Steps 1 to 4 of add, shared with modify: append the boxes' contact, then empty the boxes.
-    // `agregado`, if given, receives what the append needs to be taken back.
-    // With `conCapacidad`, refuses the append when the file already holds kCapacidad contacts.
-    void AgregarDesdeCajas(Agregado* agregado = nullptr, bool conCapacidad = false);
+    // Returns what the append needs to be taken back. With LimiteRegistros::Capacidad, refuses
+    // the append when the file already holds kCapacidad contacts.
+    Agregado AgregarDesdeCajas(LimiteRegistros limite);
     // Refuses an append that would leave more contacts in the file than the list can load.
     void ComprobarCapacidad();
     // The delete step, shared with modify: removes entry k from the list, then record k from the

@@ -5,11 +5,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <istream>
 
 #include "store/archivo_nuevo.h"
-#include "store/error_almacen.h"
 #include "store/flujo_fd.h"
 #include "store/posix.h"
 
@@ -31,25 +29,14 @@ std::optional<std::size_t> ExportarArchivo(const std::filesystem::path& datos,
     const std::string nombre = destino.string();
     // A link keeps pointing where it did: what it leads to is replaced, as the store does.
     const std::filesystem::path real = ResolverEnlaces(destino, nombre);
-    struct stat existente {};
-    const bool existe = ::stat(real.c_str(), &existente) == 0;
-    if (!existe && errno != ENOENT) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-    if (existe) {
-        if (S_ISDIR(existente.st_mode)) {
-            throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, EISDIR);
-        }
-        if (!S_ISREG(existente.st_mode)) {
-            throw ErrorAlmacen(TipoError::NoEsArchivoRegular, nombre);
-        }
-        struct stat estadoDatos {};
-        if (::stat(datos.c_str(), &estadoDatos) == 0 && existente.st_dev == estadoDatos.st_dev &&
-            existente.st_ino == estadoDatos.st_ino) {
+    const std::optional<struct stat> existente = EstadoDe(real, nombre);
+    if (existente) {
+        ComprobarRegular(*existente, nombre);
+        if (MismoArchivo(datos, *existente)) {
             return std::nullopt;
         }
     }
-    ArchivoNuevo nuevo(real, nombre, existe ? &existente : nullptr);
+    ArchivoNuevo nuevo(real, nombre, existente ? &*existente : nullptr);
     const std::size_t tarjetas = ExportarFlujo(datos, nuevo.Flujo(), nombre, opciones);
     nuevo.Confirmar();
     return tarjetas;

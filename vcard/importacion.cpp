@@ -6,9 +6,7 @@
 #include <istream>
 
 #include "store/archivo_entrada.h"
-#include "store/error_almacen.h"
 #include "store/flujo_fd.h"
-#include "store/formato_linea.h"
 #include "store/ordenar.h"
 #include "store/posix.h"
 #include "vcard/lector.h"
@@ -19,24 +17,8 @@ namespace {
 
 // What the file holds now, read as AgregarYOrdenar reads it: the 102nd record is refused.
 std::vector<Persona> LeerExistentes(const std::filesystem::path& datos) {
-    std::vector<Persona> existentes;
-    std::optional<ArchivoEntrada> entrada;
-    try {
-        entrada.emplace(datos);
-    } catch (const ErrorAlmacen& error) {
-        if (error.Tipo() == TipoError::ArchivoNoEncontrado) {
-            return existentes;
-        }
-        throw;
-    }
-    while (!entrada->Fin()) {
-        if (existentes.size() == static_cast<std::size_t>(kCapacidad)) {
-            entrada->Leer();
-            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, datos.string());
-        }
-        existentes.push_back(entrada->Leer());
-    }
-    return existentes;
+    ArchivoEntrada entrada(datos, SiFalta::Vacio);
+    return LeerTabla(entrada);
 }
 
 // How many reports a card gives: each of its Avisos when it goes in, else why it does not.
@@ -51,13 +33,6 @@ std::size_t Problemas(const TarjetaImportada& tarjeta, const Decision& decision)
             break;
     }
     return tarjeta.avisos.size();
-}
-
-std::u32string Clave(const Persona& p) {
-    std::u32string clave;
-    clave.reserve(kLongitudLinea);
-    ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
-    return clave;
 }
 
 }  // namespace
@@ -95,7 +70,8 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
         m_indice.clear();
         return;
     }
-    const auto [donde, nueva] = m_indice.try_emplace(Clave(*tarjeta.persona), m_candidatas.size());
+    const auto [donde, nueva] =
+        m_indice.try_emplace(ClaveRegistro(*tarjeta.persona), m_candidatas.size());
     if (nueva) {
         m_candidatas.push_back({std::move(tarjeta), 0});
     }

@@ -11,18 +11,12 @@ namespace {
 
 constexpr auto kMaximo = static_cast<std::size_t>(kCapacidad);
 
-std::u32string Clave(const Persona& p) {
-    std::u32string clave;
-    ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
-    return clave;
-}
-
 }  // namespace
 
 PlanImportacion::PlanImportacion(const std::vector<Persona>& existentes)
     : m_existentes(existentes.size()) {
     for (const Persona& p : existentes) {
-        m_archivo.insert(Clave(p));
+        m_archivo.insert(ClaveRegistro(p));
     }
 }
 
@@ -42,7 +36,7 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
         decision.destino = Destino::Rechazada;
         return decision;
     }
-    std::u32string clave = Clave(*tarjeta.persona);
+    std::u32string clave = ClaveRegistro(*tarjeta.persona);
     if (m_archivo.contains(clave)) {
         ++m_yaEnArchivo;
         decision.destino = Destino::YaEnArchivo;

@@ -3,13 +3,11 @@
 
 #include "vcard/vdir.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <istream>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -33,23 +31,6 @@ bool EsVcf(const fs::path& ruta) {
     return nombre.size() > 4 && nombre.ends_with(".vcf") && nombre.front() != '.';
 }
 
-// The regular file the name itself holds, open for reading; invalid for anything else there (a
-// link, a FIFO, nothing) or a file this user may not read.
-Descriptor AbrirSinEnlace(const fs::path& ruta, struct stat& estado) {
-    Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.Valido()) {
-        if (errno == ENOENT || errno == ELOOP || errno == ENXIO || errno == EACCES ||
-            errno == EPERM) {
-            return {};
-        }
-        throw ErrorAlmacen::Sistema(ruta.string(), errno);
-    }
-    if (::fstat(fd.Fd(), &estado) != 0) {
-        throw ErrorAlmacen::Sistema(ruta.string(), errno);
-    }
-    return S_ISREG(estado.st_mode) ? std::move(fd) : Descriptor();
-}
-
 // Whether the name holds a regular file of exactly these bytes.
 bool Contiene(const fs::path& ruta, const std::string& texto) {
     struct stat estado {};
@@ -61,17 +42,12 @@ bool Contiene(const fs::path& ruta, const std::string& texto) {
     std::string leido(texto.size() + 1, '\0');
     std::size_t total = 0;
     while (total < leido.size()) {
-        const ssize_t n = ::read(fd.Fd(), leido.data() + total, leido.size() - total);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw ErrorAlmacen::Sistema(ruta.string(), errno);
-        }
+        const std::size_t n =
+            LeerHasta(fd.Fd(), leido.data() + total, leido.size() - total, ruta.string());
         if (n == 0) {
             break;
         }
-        total += static_cast<std::size_t>(n);
+        total += n;
     }
     return total == texto.size() && leido.compare(0, total, texto) == 0;
 }
@@ -88,31 +64,19 @@ bool DeTulmira(const fs::path& ruta) {
 }
 
 void ComprobarDirectorio(const fs::path& directorio, const std::string& nombre) {
-    struct stat estado {};
-    if (::stat(directorio.c_str(), &estado) != 0) {
-        if (errno == ENOENT) {
-            throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, nombre);
-        }
-        throw ErrorAlmacen::Sistema(nombre, errno);
+    const std::optional<struct stat> estado = EstadoDe(directorio, nombre);
+    if (!estado) {
+        throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, nombre);
     }
-    if (!S_ISDIR(estado.st_mode)) {
-        throw ErrorAlmacen::ConCausa(TipoError::NoEsArchivoRegular, nombre, ENOTDIR);
+    if (!S_ISDIR(estado->st_mode)) {
+        throw ErrorAlmacen(TipoError::NoEsDirectorio, nombre);
     }
 }
 
 // The directory's `*.vcf` entries, in name order.
 std::vector<fs::path> Vcf(const fs::path& directorio, const std::string& nombre) {
-    std::vector<fs::path> archivos;
-    std::error_code error;
-    for (fs::directory_iterator entrada(directorio, error), fin; !error && entrada != fin;
-         entrada.increment(error)) {
-        if (EsVcf(entrada->path())) {
-            archivos.push_back(entrada->path());
-        }
-    }
-    if (error) {
-        throw ErrorAlmacen::Sistema(nombre, error.value());
-    }
+    std::vector<fs::path> archivos = EntradasDe(directorio, nombre);
+    std::erase_if(archivos, [](const fs::path& ruta) { return !EsVcf(ruta); });
     std::sort(archivos.begin(), archivos.end());
     return archivos;
 }
@@ -132,9 +96,7 @@ ResultadoVdir ExportarVdir(const fs::path& datos, const fs::path& directorio,
     }
 
     const std::string nombre = directorio.string();
-    if (::mkdir(directorio.c_str(), 0777) != 0 && errno != EEXIST) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
+    CrearDirectorioSiFalta(directorio, nombre);
     ComprobarDirectorio(directorio, nombre);
     const Bloqueo bloqueo(directorio / ".", nombre);
 
@@ -158,9 +120,7 @@ ResultadoVdir ExportarVdir(const fs::path& datos, const fs::path& directorio,
         if (actuales.contains(ruta.filename().string()) || !DeTulmira(ruta)) {
             continue;
         }
-        if (::unlink(ruta.c_str()) != 0) {
-            throw ErrorAlmacen::Sistema(ruta.string(), errno);
-        }
+        BorrarArchivo(ruta);
         ++resultado.borrados;
     }
     if (resultado.borrados > 0) {
@@ -176,8 +136,7 @@ std::vector<fs::path> ArchivosVdir(const fs::path& directorio) {
     ComprobarDirectorio(directorio, nombre);
     std::vector<fs::path> archivos;
     for (fs::path& ruta : Vcf(directorio, nombre)) {
-        std::error_code error;
-        if (fs::is_regular_file(ruta, error)) {
+        if (EsArchivoRegular(ruta)) {
             archivos.push_back(std::move(ruta));
         }
     }

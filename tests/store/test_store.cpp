@@ -765,13 +765,14 @@ void TestStore::capacidadDisponible() {
             lleno.resize(lleno.size() - 2);
         }
         EscribirBytes(kArchivoDatos, lleno);
-        auto error = Captura(
-            [] { AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), nullptr, kCapacidad); });
-        QCOMPARE(error.Tipo(), TipoError::SubindiceFueraDeIntervalo);
+        auto error = Captura([] {
+            AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), LimiteRegistros::Capacidad);
+        });
+        QCOMPARE(error.Tipo(), TipoError::SinCapacidad);
         QCOMPARE(LeerBytes(kArchivoDatos), lleno);
     }
     EscribirBytes(kArchivoDatos, Lineas(Numerados(kCapacidad - 1)));
-    AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), nullptr, kCapacidad);
+    AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"), LimiteRegistros::Capacidad);
     QCOMPARE(LeerBytes(kArchivoDatos),
              Lineas(Numerados(kCapacidad - 1)) + CodificarLinea(Contacto(U"Zurita")));
     QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
@@ -920,14 +921,13 @@ void TestStore::deshacerAgregado() {
     const std::string previo = Lineas({Contacto(U"Abad")}).substr(0, kLongitudLinea - 2);
     EscribirBytes(kArchivoDatos, previo);
     fs::permissions(kArchivoDatos, fs::perms(0640));
-    Agregado agregado;
-    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"), &agregado);
+    Agregado agregado = AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
     QVERIFY(DeshacerAgregado(kArchivoDatos, agregado));
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
     QCOMPARE(fs::status(kArchivoDatos).permissions(), fs::perms(0640));
 
     // Once someone else has changed the file, the undo changes nothing.
-    AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"), &agregado);
+    agregado = AgregarRegistro(kArchivoDatos, Contacto(U"Ruiz"));
     AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"));
     const std::string despues = LeerBytes(kArchivoDatos);
     QVERIFY(!DeshacerAgregado(kArchivoDatos, agregado));
@@ -1180,7 +1180,7 @@ void TestStore::agregarYOrdenar() {
     auto error = Captura([&] {
         AgregarYOrdenar(kArchivoDatos, agregar({Contacto(U"A"), Contacto(U"B")}));
     });
-    QCOMPARE(error.Tipo(), TipoError::SubindiceFueraDeIntervalo);
+    QCOMPARE(error.Tipo(), TipoError::SinCapacidad);
     QCOMPARE(LeerBytes(kArchivoDatos), previo);
     QCOMPARE(Sobrantes({kArchivoDatos}), QStringList());
 }

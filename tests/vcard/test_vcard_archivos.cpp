@@ -179,7 +179,7 @@ void PruebaVcardArchivos::vdirQueNoSePuede_data() {
     QTest::newRow("personas.dat mal formado") << "mal.dat"
                                               << "vdir" << int(TipoError::LineaMalFormada);
     QTest::newRow("un archivo") << "personas.dat"
-                                << "personas.dat" << int(TipoError::NoEsArchivoRegular);
+                                << "personas.dat" << int(TipoError::NoEsDirectorio);
     QTest::newRow("sin el directorio de arriba") << "personas.dat"
                                                  << "falta/vdir" << int(TipoError::EntradaSalida);
 }
