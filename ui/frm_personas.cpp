@@ -33,8 +33,6 @@
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
 #include "ui/texto_error.h"
-#include "ui/traduccion_qt.h"
-#include "ui/ventana_accesible.h"
 
 namespace tulmira {
 
@@ -82,8 +80,6 @@ BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& tex
 }  // namespace
 
 frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
-    InstalarVentanaAccesible();
-    InstalarTraduccionQt();
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);

@@ -43,6 +43,8 @@
 #include "ui/frm_personas.h"
 #include "ui/mensajes.h"
 #include "ui/texto_error.h"
+#include "ui/traduccion_qt.h"
+#include "ui/ventana_accesible.h"
 #include "vcard/escritor.h"
 
 using namespace tulmira;
@@ -138,6 +140,7 @@ class PruebaVentana : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -235,6 +238,12 @@ private:
     QStringList m_propuestos;
     std::unique_ptr<frmPersonas> m_ventana;
 };
+
+// As the program's start-up does: the window's accessible role and Qt's Spanish texts need them.
+void PruebaVentana::initTestCase() {
+    InstalarVentanaAccesible();
+    InstalarTraduccionQt();
+}
 
 void PruebaVentana::init() {
     m_directorioAnterior = QDir::currentPath();
