@@ -245,18 +245,20 @@ void frmPersonas::cmdVerlista_Click() {
     list1->clear();
     // Adding the first entry selects it; a loaded list has nothing selected, even if the
     // listing stops half-way.
-    struct SinSeleccion {
-        QComboBox* lista;
-        ~SinSeleccion() { lista->setCurrentIndex(-1); }
-    } sinSeleccion{list1};
-    // No file is left open here: every store operation closes its files when it ends, even on
-    // an error.
-    ArchivoEntrada entrada(kArchivoDatos);
-    while (!entrada.Fin()) {
-        const Persona p = entrada.Leer();
-        // The record as read, for the check that the file still holds it there.
-        list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
+    try {
+        // No file is left open here: every store operation closes its files when it ends, even on
+        // an error.
+        ArchivoEntrada entrada(kArchivoDatos);
+        while (!entrada.Fin()) {
+            const Persona p = entrada.Leer();
+            // The record as read, for the check that the file still holds it there.
+            list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
+        }
+    } catch (...) {
+        list1->setCurrentIndex(-1);
+        throw;
     }
+    list1->setCurrentIndex(-1);
 }
 
 void frmPersonas::list1_Click() {
