@@ -16,7 +16,6 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
-#include "store/posix.h"
 #include "ui/texto_error.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"

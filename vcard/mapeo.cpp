@@ -3,7 +3,6 @@
 
 #include "vcard/mapeo.h"
 
-#include <algorithm>
 #include <array>
 
 #include "store/composicion.h"
