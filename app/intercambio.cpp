@@ -17,7 +17,6 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
-#include "store/posix.h"
 #include "textos/exportacion.h"
 #include "textos/importacion.h"
 #include "textos/texto_error.h"

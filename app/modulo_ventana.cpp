@@ -6,8 +6,8 @@
 #include "app/ventana.h"
 #include "ui/frm_personas.h"
 #include "ui/icono.h"
-
-namespace {}  // namespace
+#include "ui/traduccion_qt.h"
+#include "ui/ventana_accesible.h"
 
 extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
                                                  const QStringList& archivos) {
@@ -17,6 +17,9 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     QApplication::setApplicationDisplayName(QStringLiteral("Tulmira"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tulmira.Tulmira"));
     QApplication::setWindowIcon(tulmira::IconoTulmira());
+    // Process-wide, and in place before the window exists.
+    tulmira::InstalarVentanaAccesible();
+    tulmira::InstalarTraduccionQt();
 
     tulmira::frmPersonas ventana;
     ventana.Form_Load();

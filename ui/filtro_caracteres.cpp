@@ -3,6 +3,9 @@
 
 #include "ui/filtro_caracteres.h"
 
+#include <string>
+
+#include "store/composicion.h"
 #include "store/cp1252.h"
 
 namespace tulmira {
@@ -21,14 +24,6 @@ char32_t CaracterEn(QStringView texto, qsizetype i) {
                                         : texto.at(i).unicode();
 }
 
-void AgregarAdmitidos(QString& destino, QStringView texto) {
-    for (qsizetype i = 0; i < texto.size(); i += LargoCaracter(texto, i)) {
-        if (CaracterAdmitido(CaracterEn(texto, i))) {
-            destino += texto.mid(i, LargoCaracter(texto, i));
-        }
-    }
-}
-
 }  // namespace
 
 QString QuitarRechazados(QStringView texto, int* posicion) {
@@ -36,25 +31,24 @@ QString QuitarRechazados(QStringView texto, int* posicion) {
     admitido.reserve(texto.size());
     const qsizetype cursor = posicion ? *posicion : 0;
     bool cursorPuesto = false;
+    std::u32string grupo;
     qsizetype i = 0;
     while (i < texto.size()) {
         if (posicion && !cursorPuesto && i >= cursor) {
             *posicion = static_cast<int>(admitido.size());
             cursorPuesto = true;
         }
+        grupo.assign(1, CaracterEn(texto, i));
         qsizetype fin = i + LargoCaracter(texto, i);
-        while (fin < texto.size() && QChar::isMark(CaracterEn(texto, fin))) {
+        while (fin < texto.size() && Combinante(CaracterEn(texto, fin))) {
+            grupo += CaracterEn(texto, fin);
             fin += LargoCaracter(texto, fin);
         }
-        const QStringView grupo = texto.sliced(i, fin - i);
-        // Below U+0300 a lone character is already composed.
-        if (grupo.size() == 1 && grupo.at(0).unicode() < 0x300) {
-            AgregarAdmitidos(admitido, grupo);
-        } else {
-            const QString compuesto = grupo.toString().normalized(QString::NormalizationForm_C);
-            // A composed letter that a field cannot hold leaves its base letter as typed.
-            const bool admitidoCompuesto = CaracterAdmitido(CaracterEn(compuesto, 0));
-            AgregarAdmitidos(admitido, admitidoCompuesto ? QStringView(compuesto) : grupo);
+        for (const char32_t caracter : ComponerGrupo(grupo)) {
+            if (CaracterAdmitido(caracter)) {
+                // Windows-1252 lies in the BMP: one code unit each.
+                admitido += QChar(static_cast<char16_t>(caracter));
+            }
         }
         i = fin;
     }

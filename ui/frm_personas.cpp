@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QTimer>
 
 #include "store/agregar.h"
@@ -34,8 +33,6 @@
 #include "ui/lista_desplegable.h"
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
-#include "ui/traduccion_qt.h"
-#include "ui/ventana_accesible.h"
 
 namespace tulmira {
 
@@ -80,8 +77,6 @@ BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& tex
 }  // namespace
 
 frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
-    InstalarVentanaAccesible();
-    InstalarTraduccionQt();
     setWindowTitle(QStringLiteral("Tulmira"));
     setWindowIcon(IconoTulmira());
     setFixedSize(418, 369);
@@ -246,18 +241,20 @@ void frmPersonas::cmdVerlista_Click() {
     list1->clear();
     // Adding the first entry selects it; a loaded list has nothing selected, even if the
     // listing stops half-way.
-    struct SinSeleccion {
-        QComboBox* lista;
-        ~SinSeleccion() { lista->setCurrentIndex(-1); }
-    } sinSeleccion{list1};
-    // No file is left open here: every store operation closes its files when it ends, even on
-    // an error.
-    ArchivoEntrada entrada(kArchivoDatos);
-    while (!entrada.Fin()) {
-        const Persona p = entrada.Leer();
-        // The record as read, for the check that the file still holds it there.
-        list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
+    try {
+        // No file is left open here: every store operation closes its files when it ends, even on
+        // an error.
+        ArchivoEntrada entrada(kArchivoDatos);
+        while (!entrada.Fin()) {
+            const Persona p = entrada.Leer();
+            // The record as read, for the check that the file still holds it there.
+            list1->addItem(TextoMostrado(p.Apellido.Texto()), QVariant::fromValue(p));
+        }
+    } catch (...) {
+        list1->setCurrentIndex(-1);
+        throw;
     }
+    list1->setCurrentIndex(-1);
 }
 
 void frmPersonas::list1_Click() {

@@ -3,20 +3,13 @@
 
 #include "ui/intercambio_vcard.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
-#include "store/archivo_nuevo.h"
 #include "store/archivos.h"
-#include "store/error_almacen.h"
-#include "store/posix.h"
 #include "textos/importacion.h"
 #include "ui/mensajes.h"
 #include "vcard/exportar.h"

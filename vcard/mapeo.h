@@ -55,9 +55,9 @@ struct TarjetaImportada {
 // Apellido: N's family names joined by a space, or FN when N is missing or has none, unless FN
 // only repeats the given names (a card for a first name alone). Nombre: N's given and additional
 // names joined by spaces. Direccion: the street values of the preferred ADR joined by ", ".
-// Telefono, Email: the preferred TEL and EMAIL. Each value is composed as NFC does for the
-// characters Windows-1252 has, its line breaks become spaces and its double quotes are dropped
-// (both reported), it is trimmed as the export trims, and it goes in by the padding rule.
+// Telefono, Email: the preferred TEL and EMAIL. In each value line breaks become spaces and double
+// quotes are dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the
+// export trims, and it goes in by the padding rule.
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {});
 
 }  // namespace tulmira

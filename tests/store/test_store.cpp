@@ -28,6 +28,7 @@
 #include "store/archivo_entrada.h"
 #include "store/archivos.h"
 #include "store/borrar.h"
+#include "store/composicion.h"
 #include "store/cp1252.h"
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
@@ -188,6 +189,7 @@ private slots:
     void paginaDeCodigosCompleta();
     void codigosAltos_data();
     void codigosAltos();
+    void composicionComoQt();
     void caracteresRechazados_data();
     void caracteresRechazados();
     void finDeArchivo();
@@ -406,6 +408,75 @@ void TestStore::codigosAltos() {
     QFETCH(char32_t, caracter);
     QCOMPARE(DecodificarCp1252(static_cast<unsigned char>(byte)), caracter);
     QCOMPARE(CodificarCp1252(caracter), std::optional<unsigned char>(byte));
+}
+
+// Qt's NFC is the reference for the composition's tables: every character whose decomposition
+// starts with a Windows-1252 one, alone and before each combining character; and each combining
+// character before and after every mark that composes, on a letter it composes with.
+void TestStore::composicionComoQt() {
+    const auto normalizado = [](const std::u32string& texto, QString::NormalizationForm forma) {
+        return QString::fromStdU32String(texto).normalized(forma).toStdU32String();
+    };
+    const auto texto = [](const std::u32string& grupo) {
+        QStringList cifras;
+        for (const char32_t c : grupo) {
+            cifras << QString::number(c, 16);
+        }
+        return cifras.join(u' ');
+    };
+    std::vector<char32_t> bases;
+    std::vector<char32_t> combinantes;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) {
+            continue;
+        }
+        const char32_t inicio = QChar::decompositionTag(c) == QChar::Canonical
+                                    ? normalizado({c}, QString::NormalizationForm_D)[0]
+                                    : c;
+        const bool combinante = QChar::combiningClass(inicio) != 0;
+        if (Combinante(c) != combinante) {
+            QFAIL(qPrintable(texto({c})));
+        }
+        if (combinante) {
+            combinantes.push_back(c);
+        } else if (CodificarCp1252(inicio)) {
+            bases.push_back(c);
+        }
+    }
+    const auto comprobar = [&](const std::u32string& grupo) {
+        std::u32string esperado = normalizado(grupo, QString::NormalizationForm_C);
+        if (!CodificarCp1252(esperado[0]) || esperado[0] == grupo[0]) {
+            esperado = grupo;
+        }
+        return ComponerGrupo(grupo) == esperado;
+    };
+    // Each mark that composes, with the first letter found that it composes with.
+    std::vector<std::pair<char32_t, char32_t>> composiciones;
+    for (const char32_t base : bases) {
+        if (!comprobar({base})) {
+            QFAIL(qPrintable(texto({base})));
+        }
+        for (const char32_t c : combinantes) {
+            if (!comprobar({base, c})) {
+                QFAIL(qPrintable(texto({base, c})));
+            }
+            if (normalizado({base, c}, QString::NormalizationForm_C).size() == 1 &&
+                std::none_of(composiciones.begin(), composiciones.end(),
+                             [&](const auto& k) { return k.second == c; })) {
+                composiciones.emplace_back(base, c);
+            }
+        }
+    }
+    for (const auto& [base, marca] : composiciones) {
+        for (const char32_t c : combinantes) {
+            for (const std::u32string& grupo :
+                 {std::u32string{base, c, marca}, std::u32string{base, marca, c}}) {
+                if (!comprobar(grupo)) {
+                    QFAIL(qPrintable(texto(grupo)));
+                }
+            }
+        }
+    }
 }
 
 void TestStore::caracteresRechazados_data() {

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/traduccion_qt.h"
+#include "ui/ventana_accesible.h"
+
 using namespace tulmira;
 
 namespace {
@@ -74,6 +77,12 @@ void Teclear(QWidget* destino, const QString& texto) {
     for (const QChar c : texto) {
         QTest::sendKeyEvent(QTest::Click, destino, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+// As the program's start-up does: the window's accessible role and Qt's Spanish texts need them.
+void BaseVentana::initTestCase() {
+    InstalarVentanaAccesible();
+    InstalarTraduccionQt();
 }
 
 void BaseVentana::init() {

@@ -45,6 +45,7 @@ class BaseVentana : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
