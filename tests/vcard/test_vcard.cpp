@@ -529,6 +529,11 @@ void TestVcard::lectura_data() {
         << QStringList{"Ruiz|Ana|Calle Luna 5|611 222 333|ana@ejemplo.es",
                        "Empresa Ejemplo S.L.|||910 000 000|", "|Pepa|||",
                        "Solo Nombre Completo||||"};
+    QTest::newRow("4.0: tel: and mailto: URIs, an organisation, nothing kept")
+        << "v40-uri.vcf"
+        << QStringList{"Gil|Marta||+34-600-123-456|marta.gil@ejemplo.es",
+                       "Ferretería Ruiz, S.L.|||+34-910-000-215| +recortado(3)",
+                       "|||| +sindatos(0)"};
     QTest::newRow("groups, names in any case")
         << "groups.vcf"
         << QStringList{"Sanz|Elena|Calle Sol 2|+34 622 333 444|elena@ejemplo.es",
