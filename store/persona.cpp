@@ -3,6 +3,7 @@
 
 #include "store/persona.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 
@@ -46,6 +47,19 @@ std::u32string ClaveRegistro(const Persona& p) {
     std::u32string clave;
     clave.reserve(std::accumulate(kAnchos.begin(), kAnchos.end(), std::size_t{0}));
     ParaCadaCampo(p, [&](const auto& campo) { clave += campo.Texto(); });
+    return clave;
+}
+
+std::u32string ClaveMostrada(const Persona& p) {
+    std::u32string clave;
+    clave.reserve(std::accumulate(kAnchos.begin(), kAnchos.end(), std::size_t{0}));
+    // Padded back to the width, a field trimmed of its leading spaces keeps the key unambiguous.
+    ParaCadaCampo(p, [&](const auto& campo) {
+        const std::u32string_view texto = campo.Texto();
+        const std::size_t inicio = std::min(texto.find_first_not_of(U' '), texto.size());
+        clave += texto.substr(inicio);
+        clave.append(inicio, U' ');
+    });
     return clave;
 }
 

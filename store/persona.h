@@ -74,6 +74,9 @@ void AsignarCampo(Persona& p, std::size_t indice, std::u32string_view valor);
 
 // The five fields at full width, one after another: equal keys are records equal in all five.
 std::u32string ClaveRegistro(const Persona& p);
+// The same with each field as the window shows it (Recortar), so that records equal on screen
+// have equal keys.
+std::u32string ClaveMostrada(const Persona& p);
 
 // Removes leading and trailing U+0020 only; tabs and other blanks stay.
 std::u32string_view Recortar(std::u32string_view texto);

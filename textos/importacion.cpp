@@ -106,6 +106,8 @@ std::string TextoAviso(const tulmira::Aviso& aviso) {
             return std::string(campo.el) + " pierde sus comillas dobles, que el archivo no admite";
         case TipoAviso::SaltosDeLinea:
             return std::string("los saltos de línea ") + campo.del + " pasan a ser espacios";
+        case TipoAviso::SinDatos:
+            return "no tiene ningún dato que Tulmira guarde; entra como un contacto vacío";
     }
     return {};
 }
@@ -137,15 +139,16 @@ std::vector<std::string> TextosTarjeta(const TarjetaImportada& tarjeta, const De
         case Destino::YaEnArchivo:
             textos.push_back(prefijo + "se omite: ya está en el archivo.");
             return textos;
-        case Destino::Repetida:
+        case Destino::Repetida: {
+            const bool mismoNombre = decision.origenPrevio == tarjeta.origen;
+            const bool mismaLectura = mismoNombre && decision.lecturaPrevia == tarjeta.lectura;
             textos.push_back(prefijo + "se omite: es igual que la " +
                              Tarjeta("tarjeta",
-                                     decision.origenPrevio == tarjeta.origen
-                                         ? std::string()
-                                         : decision.origenPrevio,
+                                     mismaLectura ? std::string() : decision.origenPrevio,
                                      decision.numeroPrevio) +
-                             ".");
+                             (mismoNombre && !mismaLectura ? ", que se lee más de una vez." : "."));
             return textos;
+        }
         case Destino::Entra:
             break;
     }

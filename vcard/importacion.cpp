@@ -51,8 +51,10 @@ void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
 
 void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     LectorVcard lector(entrada, nombre);
+    const std::size_t lectura = m_lecturas++;
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
         TarjetaImportada tarjeta = Mapear(*leida, nombre);
+        tarjeta.lectura = lectura;
         const Decision decision = m_plan.Agregar(tarjeta);
         Anotar(tarjeta, decision);
         Guardar(std::move(tarjeta));
@@ -71,7 +73,7 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
         return;
     }
     const auto [donde, nueva] =
-        m_indice.try_emplace(ClaveRegistro(*tarjeta.persona), m_candidatas.size());
+        m_indice.try_emplace(ClaveMostrada(*tarjeta.persona), m_candidatas.size());
     if (nueva) {
         m_candidatas.push_back({std::move(tarjeta), 0});
     }

@@ -81,6 +81,7 @@ private:
     std::vector<Candidata> m_candidatas;
     std::unordered_map<std::u32string, std::size_t> m_indice;
     std::size_t m_rechazadas = 0;
+    std::size_t m_lecturas = 0;  // sources read so far
     std::vector<TarjetaAnotada> m_anotadas;
     std::size_t m_problemas = 0;
     std::optional<PlanImportacion> m_final;

@@ -32,14 +32,14 @@ bool EnBlanco(std::u32string_view texto) {
 }
 
 // The properties the reader tells apart; every other one is skipped.
-enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Adr, Tel, Email, Prodid };
+enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Org, Adr, Tel, Email, Prodid };
 
 Propiedad Clasificar(std::string_view nombre) {
     constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
         {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
         {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
         {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},
-        {"PRODID", Propiedad::Prodid},
+        {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org},
     };
     for (const auto& [texto, propiedad] : kPropiedades) {
         if (IgualesSinMayusculas(nombre, texto)) {
@@ -55,6 +55,19 @@ struct Rangos {
     unsigned email = kSinCandidato;
     unsigned direccion = kSinCandidato;
 };
+
+// ORG's first component as written: a comma in it is text, not a separator of values.
+std::u32string PrimerComponente(std::u32string_view texto) {
+    const ValorEstructurado org = DividirEstructurado(texto, 1);
+    std::u32string unido;
+    for (const std::u32string& valor : org.componentes.front()) {
+        if (!unido.empty()) {
+            unido += U',';
+        }
+        unido += valor;
+    }
+    return unido;
+}
 
 void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
     if (tarjeta.defecto == DefectoTarjeta::Ninguno) {
@@ -93,6 +106,10 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
     } else if (propiedad == Propiedad::Fn) {
         if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
             tarjeta.fn = TextoSinEscapes(*texto);
+        }
+    } else if (propiedad == Propiedad::Org) {
+        if (!tarjeta.organizacion || EnBlanco(*tarjeta.organizacion)) {
+            tarjeta.organizacion = PrimerComponente(*texto);
         }
     } else if (propiedad == Propiedad::N) {
         if (!tarjeta.tieneN) {

@@ -30,6 +30,8 @@ struct TarjetaLeida {
     std::vector<std::u32string> nombres;      // N's given names
     std::vector<std::u32string> adicionales;  // N's additional names
     std::optional<std::u32string> fn;
+    // ORG's first component, the organisation's name.
+    std::optional<std::u32string> organizacion;
     std::vector<std::u32string> calle;  // the street values of the preferred ADR
     std::optional<std::u32string> telefono;
     std::optional<std::u32string> email;

@@ -3,11 +3,14 @@
 
 #include "vcard/mapeo.h"
 
+#include <algorithm>
 #include <array>
 
 #include "store/composicion.h"
 #include "store/cp1252.h"
+#include "vcard/ascii.h"
 #include "vcard/texto_mostrable.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 
@@ -47,6 +50,9 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
             Unir(nombre, *partes, U" ");
         }
     }
+    if (nombre.empty() && tarjeta.organizacion) {
+        nombre = Recortar(*tarjeta.organizacion);
+    }
     if (nombre.empty() && tarjeta.email) {
         nombre = Recortar(*tarjeta.email);
     }
@@ -54,6 +60,70 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
         nombre = Recortar(*tarjeta.telefono);
     }
     return TextoMostrable(nombre, kLargoNombre);
+}
+
+// Whether `texto` starts with `prefijo` (lower-case ASCII), in any case.
+bool EmpiezaPor(std::u32string_view texto, std::string_view prefijo) {
+    return texto.size() >= prefijo.size() &&
+           std::equal(prefijo.begin(), prefijo.end(), texto.begin(), [](char p, char32_t c) {
+               return c == static_cast<char32_t>(p) || c == static_cast<char32_t>(Mayuscula(p));
+           });
+}
+
+// A tel: URI's number, then its extension; phone-context and other parameters are dropped.
+std::u32string NumeroTel(std::u32string_view uri) {
+    std::size_t fin = uri.find(U';');
+    std::u32string numero(uri.substr(0, fin));
+    while (fin != std::u32string_view::npos) {
+        const std::size_t inicio = fin + 1;
+        fin = uri.find(U';', inicio);
+        const std::u32string_view parametro =
+            uri.substr(inicio, fin == std::u32string_view::npos ? fin : fin - inicio);
+        if (EmpiezaPor(parametro, "ext=") && parametro.size() > 4) {
+            numero.append(U" ext. ").append(parametro.substr(4));
+        }
+    }
+    return numero;
+}
+
+int ValorHex(char32_t c) {
+    if (c >= U'0' && c <= U'9') {
+        return static_cast<int>(c - U'0');
+    }
+    if ((c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f')) {
+        return static_cast<int>((c | 0x20U) - U'a') + 10;
+    }
+    return -1;
+}
+
+// A mailto: URI's first address, percent escapes decoded; headers after '?' are dropped. Escapes
+// that do not decode to UTF-8 stay as written.
+std::u32string DireccionMailto(std::u32string_view uri) {
+    const std::u32string_view direccion = uri.substr(0, uri.find_first_of(U",?"));
+    std::string bytes;
+    for (std::size_t i = 0; i < direccion.size(); ++i) {
+        if (direccion[i] == U'%' && i + 2 < direccion.size() && ValorHex(direccion[i + 1]) >= 0 &&
+            ValorHex(direccion[i + 2]) >= 0) {
+            bytes +=
+                static_cast<char>(ValorHex(direccion[i + 1]) * 16 + ValorHex(direccion[i + 2]));
+            i += 2;
+        } else {
+            AnadirUtf8(bytes, direccion[i]);
+        }
+    }
+    std::optional<std::u32string> decodificada = DecodificarUtf8(bytes);
+    return decodificada ? std::move(*decodificada) : std::u32string(direccion);
+}
+
+// TEL and EMAIL are text in 3.0 and may be URIs in 4.0; some 3.0 writers send URIs too.
+std::u32string ValorContacto(const std::optional<std::u32string>& valor, std::string_view esquema,
+                             std::u32string (*extraer)(std::u32string_view)) {
+    if (!valor) {
+        return {};
+    }
+    const std::u32string_view texto = Recortar(*valor);
+    return EmpiezaPor(texto, esquema) ? extraer(texto.substr(esquema.size()))
+                                      : std::u32string(texto);
 }
 
 struct Limpio {
@@ -118,14 +188,23 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
     std::u32string nombres = Unir(tarjeta.nombres, U" ");
     Unir(nombres, tarjeta.adicionales, U" ");
     std::array<Limpio, kNumeroCampos> valores = {
-        Limpiar(Unir(tarjeta.apellidos, U" ")), Limpiar(nombres),
-        Limpiar(Unir(tarjeta.calle, U", ")),    Limpiar(tarjeta.telefono.value_or(U"")),
-        Limpiar(tarjeta.email.value_or(U"")),
+        Limpiar(Unir(tarjeta.apellidos, U" ")),
+        Limpiar(nombres),
+        Limpiar(Unir(tarjeta.calle, U", ")),
+        Limpiar(ValorContacto(tarjeta.telefono, "tel:", NumeroTel)),
+        Limpiar(ValorContacto(tarjeta.email, "mailto:", DireccionMailto)),
     };
-    if (valores[0].texto.empty() && tarjeta.fn) {
-        Limpio fn = Limpiar(*tarjeta.fn);
-        if (fn.texto != valores[1].texto) {
-            valores[0] = std::move(fn);
+    // N names a person even by a given name alone; only a card without any name is named by FN,
+    // or else by its organisation.
+    if (valores[0].texto.empty() && valores[1].texto.empty()) {
+        for (const auto* otro : {&tarjeta.fn, &tarjeta.organizacion}) {
+            if (!*otro) {
+                continue;
+            }
+            if (Limpio limpio = Limpiar(**otro); !limpio.texto.empty()) {
+                valores[0] = std::move(limpio);
+                break;
+            }
         }
     }
 
@@ -153,6 +232,10 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
             importada.avisos.push_back({TipoAviso::Recortado, campo});
         }
         AsignarCampo(persona, campo, valor.texto);
+    }
+    if (std::all_of(valores.begin(), valores.end(),
+                    [](const Limpio& valor) { return valor.texto.empty(); })) {
+        importada.avisos.push_back({TipoAviso::SinDatos, 0});
     }
     importada.persona = persona;
     return importada;

@@ -17,12 +17,13 @@ enum class TipoAviso {
     Recortado,         // the value was longer than its field and was cut to the width
     ComillasQuitadas,  // double quotes, which the file cannot hold, were dropped
     SaltosDeLinea,     // line breaks, which the file cannot hold, became spaces
+    SinDatos,          // the card gives none of the five fields: it goes in as the empty record
 };
 
 // Something changed on the way into a field; the card is still imported.
 struct Aviso {
     TipoAviso tipo;
-    std::size_t campo;  // 0 to 4, the order of the text boxes
+    std::size_t campo;  // 0 to 4, the order of the text boxes; 0 for SinDatos
 
     friend bool operator==(const Aviso&, const Aviso&) = default;
 };
@@ -44,20 +45,22 @@ struct Rechazo {
 
 // One card on its way into the file: the record it gives, or why it cannot give one.
 struct TarjetaImportada {
-    std::string origen;      // the file the card came from, for reports (any bytes); may be empty
-    std::size_t numero = 0;  // 1-based in its source
+    std::string origen;       // the file the card came from, for reports (any bytes); may be empty
+    std::size_t numero = 0;   // 1-based in its source
+    std::size_t lectura = 0;  // which of an import's sources, told apart when two have one name
     std::string nombre;  // a display name for reports: UTF-8, no controls, at most 40 characters
     std::optional<Persona> persona;
     std::optional<Rechazo> rechazo;  // set exactly when `persona` is not
     std::vector<Aviso> avisos;
 };
 
-// Apellido: N's family names joined by a space, or FN when N is missing or has none, unless FN
-// only repeats the given names (a card for a first name alone). Nombre: N's given and additional
-// names joined by spaces. Direccion: the street values of the preferred ADR joined by ", ".
-// Telefono, Email: the preferred TEL and EMAIL. In each value line breaks become spaces and double
-// quotes are dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the
-// export trims, and it goes in by the padding rule.
+// Apellido: N's family names joined by a space; when N gives no family, given or additional name
+// (or is missing), FN; when FN gives none either, ORG's first component. Nombre: N's given and
+// additional names joined by spaces. Direccion: the street values of the preferred ADR joined by
+// ", ". Telefono, Email: the preferred TEL and EMAIL; a tel: URI gives its number and extension, a
+// mailto: URI its first address. In each value line breaks become spaces and double quotes are
+// dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the export
+// trims, and it goes in by the padding rule. A card that gives no field at all is reported.
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {});
 
 }  // namespace tulmira

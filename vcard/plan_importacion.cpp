@@ -16,7 +16,7 @@ constexpr auto kMaximo = static_cast<std::size_t>(kCapacidad);
 PlanImportacion::PlanImportacion(const std::vector<Persona>& existentes)
     : m_existentes(existentes.size()) {
     for (const Persona& p : existentes) {
-        m_archivo.insert(ClaveRegistro(p));
+        m_archivo.insert(ClaveMostrada(p));
     }
 }
 
@@ -36,7 +36,7 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
         decision.destino = Destino::Rechazada;
         return decision;
     }
-    std::u32string clave = ClaveRegistro(*tarjeta.persona);
+    std::u32string clave = ClaveMostrada(*tarjeta.persona);
     if (m_archivo.contains(clave)) {
         ++m_yaEnArchivo;
         decision.destino = Destino::YaEnArchivo;
@@ -47,11 +47,13 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
         decision.destino = Destino::Repetida;
         decision.origenPrevio = previa->second.origen;
         decision.numeroPrevio = previa->second.numero;
+        decision.lecturaPrevia = previa->second.lectura;
         return decision;
     }
     ++m_entran;
     if (Cabe()) {
-        m_aceptadas.emplace(std::move(clave), Previa{tarjeta.origen, tarjeta.numero});
+        m_aceptadas.emplace(std::move(clave),
+                            Previa{tarjeta.origen, tarjeta.numero, tarjeta.lectura});
         m_nuevas.push_back(*tarjeta.persona);
     } else {
         m_aceptadas.clear();

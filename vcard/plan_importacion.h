@@ -16,8 +16,8 @@ namespace tulmira {
 
 enum class Destino {
     Entra,        // a new record
-    YaEnArchivo,  // equal in all five fields to a record of the file: skipped
-    Repetida,     // equal to an earlier card that goes in: skipped
+    YaEnArchivo,  // equal to a record of the file in all five fields as shown: skipped
+    Repetida,     // equal in the same way to an earlier card that goes in: skipped
     Rechazada,    // the card gives no record (see its Rechazo)
 };
 
@@ -25,6 +25,7 @@ struct Decision {
     Destino destino = Destino::Entra;
     std::string origenPrevio;  // for Repetida: the earlier card
     std::size_t numeroPrevio = 0;
+    std::size_t lecturaPrevia = 0;
 };
 
 // Decides, card by card as they are read, what an import adds to a file. Pure: it neither reads
@@ -54,6 +55,7 @@ private:
     struct Previa {
         std::string origen;
         std::size_t numero;
+        std::size_t lectura;
     };
     std::unordered_set<std::u32string> m_archivo;
     std::unordered_map<std::u32string, Previa> m_aceptadas;

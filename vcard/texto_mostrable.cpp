@@ -15,13 +15,18 @@ bool EsControl(char32_t c) {
            (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
+bool EsNoCaracter(char32_t c) {
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEU) == 0xFFFEU ||
+           (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+}
+
 bool EsInvisible(char32_t c) {
-    return EsControl(c) || c == 0xA0 || c == 0xAD || (c >= 0x300 && c <= 0x36F) || c == 0x1680 ||
-           c == 0x180E || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+    return EsControl(c) || EsNoCaracter(c) || c == 0xA0 || c == 0xAD ||
+           (c >= 0x300 && c <= 0x36F) || c == 0x1680 || c == 0x180E ||
+           (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
            (c >= 0x20D0 && c <= 0x20FF) || c == 0x3000 || (c >= 0xFE00 && c <= 0xFE0F) ||
-           (c >= 0xFE20 && c <= 0xFE2F) || c == 0xFFFE || c == 0xFFFF ||
-           (c >= 0xE0100 && c <= 0xE01EF);
+           (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 std::string TextoMostrable(std::u32string_view texto, std::size_t maximo) {
@@ -38,7 +43,7 @@ std::string TextoMostrable(std::u32string_view texto, std::size_t maximo) {
         } else if (c < 0x80 && !EsControl(c)) {
             mostrable += static_cast<char>(c);
         } else {
-            AnadirUtf8(mostrable, EsControl(c) ? U'\uFFFD' : c);
+            AnadirUtf8(mostrable, EsControl(c) || EsNoCaracter(c) ? U'\uFFFD' : c);
         }
     }
     return mostrable;

@@ -96,7 +96,11 @@ std::string ComprobarIdaYVuelta(std::string_view entrada) {
         std::size_t i = 0;
         while (auto tarjeta = relector.Siguiente()) {
             const TarjetaImportada importada = Mapear(*tarjeta);
-            if (i == aceptadas.size() || !importada.persona || !importada.avisos.empty() ||
+            // The empty record comes back as itself, with its one report.
+            const std::vector<Aviso> avisos = i < aceptadas.size() && aceptadas[i] == Persona{}
+                                                  ? std::vector<Aviso>{{TipoAviso::SinDatos, 0}}
+                                                  : std::vector<Aviso>{};
+            if (i == aceptadas.size() || !importada.persona || importada.avisos != avisos ||
                 !(*importada.persona == aceptadas[i]) || !EsProdidDeTulmira(tarjeta->prodid)) {
                 return "card " + std::to_string(i + 1) + " does not come back as it went out";
             }

@@ -93,7 +93,8 @@ QString Resumen(const TarjetaImportada& tarjeta) {
     for (const Aviso& aviso : tarjeta.avisos) {
         const char* tipo = aviso.tipo == TipoAviso::Recortado          ? "recortado"
                            : aviso.tipo == TipoAviso::ComillasQuitadas ? "comillas"
-                                                                       : "saltos";
+                           : aviso.tipo == TipoAviso::SaltosDeLinea    ? "saltos"
+                                                                       : "sindatos";
         resumen += QStringLiteral(" +%1(%2)").arg(tipo).arg(aviso.campo);
     }
     return resumen;
@@ -194,6 +195,8 @@ private slots:
     void nombreVisible();
 
     void plan();
+    void comparadoComoSeMuestra_data();
+    void comparadoComoSeMuestra();
     void capacidad_data();
     void capacidad();
     void textosTarjeta_data();
@@ -526,6 +529,11 @@ void TestVcard::lectura_data() {
         << QStringList{"Ruiz|Ana|Calle Luna 5|611 222 333|ana@ejemplo.es",
                        "Empresa Ejemplo S.L.|||910 000 000|", "|Pepa|||",
                        "Solo Nombre Completo||||"};
+    QTest::newRow("4.0: tel: and mailto: URIs, an organisation, nothing kept")
+        << "v40-uri.vcf"
+        << QStringList{"Gil|Marta||+34-600-123-456|marta.gil@ejemplo.es",
+                       "Ferretería Ruiz, S.L.|||+34-910-000-215| +recortado(3)",
+                       "|||| +sindatos(0)"};
     QTest::newRow("groups, names in any case")
         << "groups.vcf"
         << QStringList{"Sanz|Elena|Calle Sol 2|+34 622 333 444|elena@ejemplo.es",
@@ -696,8 +704,18 @@ void TestVcard::mapeo_data() {
         << "García Márquez|Gabriel José de la C||| +recortado(1)";
     QTest::newRow("no N: FN is the surname")
         << QByteArray("FN:Talleres Pérez\r\nTEL:600\r\n") << "Talleres Pérez|||600|";
-    QTest::newRow("no family name: FN is the surname")
-        << QByteArray("N:;Ana;;;\r\nFN:Ana Ruiz\r\n") << "Ana Ruiz|Ana|||";
+    QTest::newRow("N of blanks: FN is the surname")
+        << QByteArray("N: ; ;;;\r\nFN:Ana Ruiz\r\n") << "Ana Ruiz||||";
+    QTest::newRow("N with only a prefix, which is not kept: FN is the surname")
+        << QByteArray("N:;;;Sra.;\r\nFN:Sra. Ruiz\r\n") << "Sra. Ruiz||||";
+    QTest::newRow("a given name and no family name: FN is not the surname")
+        << QByteArray("N:;Ana;;;\r\nFN:Ana Ruiz\r\n") << "|Ana|||";
+    QTest::newRow("a given name and a prefix")
+        << QByteArray("N:;Ana;;Sra.;\r\nFN:Sra. Ana\r\n") << "|Ana|||";
+    QTest::newRow("a given name and a longer FN")
+        << QByteArray("N:;Luis;;;\r\nFN:Luis del taller\r\n") << "|Luis|||";
+    QTest::newRow("an additional name alone")
+        << QByteArray("N:;;José;;\r\nFN:José Ruiz\r\n") << "|José|||";
     QTest::newRow("no family name, FN only repeats the given names")
         << QByteArray("N:;Ana,María;;;\r\nFN: Ana María\r\n") << "|Ana María|||";
     QTest::newRow("FN repeats the given names in another normal form")
@@ -767,6 +785,39 @@ void TestVcard::mapeo_data() {
                "N:Ruiz;;;;\r\nNOTE:\xC5\x81\r\nTEL;TYPE=pref:600\r\nTEL:\xC5\x81\r\n"
                "ADR;TYPE=work:;;\xC5\x81;;;;\r\nADR;PREF=1:;;Sol;;;;\r\n")
         << "Ruiz||Sol|600|";
+    QTest::newRow("no name: ORG's first component is the surname")
+        << QByteArray("ORG:Talleres P\xC3\xA9rez\\, S.L.;Ventas\r\nTEL:600\r\n")
+        << "Talleres Pérez, S.L.|||600|";
+    QTest::newRow("N and FN empty: ORG, an unescaped comma kept")
+        << QByteArray("N:;;;;\r\nFN: \r\nORG:Hijos de P\xC3\xA9rez, Mudanzas\r\n")
+        << "Hijos de Pérez, Mudanzas||||";
+    QTest::newRow("a name wins over ORG, whose characters then do not count")
+        << QByteArray(
+               "N:;Ana;;;\r\nORG:\xC5\x81\xC3\xB3"
+               "d\xC5\xBA\r\n")
+        << "|Ana|||";
+    QTest::newRow("FN wins over ORG")
+        << QByteArray("FN:Ana Ruiz\r\nORG:Bar Pepe\r\n") << "Ana Ruiz||||";
+    QTest::newRow("nothing Tulmira keeps: the empty record, reported")
+        << QByteArray("N:;;;;\r\nFN:\r\nORG:;Ventas\r\nNOTE:Cliente\r\nBDAY:19800101\r\n")
+        << "|||| +sindatos(0)";
+    QTest::newRow("an empty ORG gives way to a later one")
+        << QByteArray("ORG:;Ventas\r\nORG:Bar Pepe\r\n") << "Bar Pepe||||";
+    QTest::newRow("4.0 tel URI: the scheme dropped")
+        << QByteArray("TEL;VALUE=uri;TYPE=\"voice,cell\";PREF=1:tel:+34-600-123-456\r\n")
+        << "|||+34-600-123-456|";
+    QTest::newRow("tel URI: the extension kept, other parameters dropped")
+        << QByteArray("TEL;VALUE=uri:TEL:5550;phone-context=+34-91;ext=42;isub=7\r\n")
+        << "|||5550 ext. 42|";
+    QTest::newRow("a text phone that only starts like a scheme")
+        << QByteArray("TEL:tel. 600 100\r\n") << "|||tel. 600 100|";
+    QTest::newRow("mailto URI: the scheme, escapes and headers")
+        << QByteArray("EMAIL;VALUE=uri:MAILTO:Ana.Ruiz%40ejemplo.es?subject=Hola\r\n")
+        << "||||Ana.Ruiz@ejemplo.es";
+    QTest::newRow("mailto URI: the first of several, UTF-8 escapes")
+        << QByteArray("EMAIL:mailto:%C3%B1u@x.es,otro@x.es\r\n") << "||||ñu@x.es";
+    QTest::newRow("mailto URI: an escape that is not UTF-8 stays as written")
+        << QByteArray("EMAIL:mailto:a%FF@x.es\r\n") << "||||a%FF@x.es";
 }
 
 void TestVcard::mapeo() {
@@ -794,6 +845,14 @@ void TestVcard::nombreVisible_data() {
         << QString(40, QChar(0xF1)) + "…";
     QTest::newRow("a malformed card is still named")
         << QByteArray("BEGIN:VCARD\r\nFN:Ana Ruiz\r\nroto\r\n") << "Ana Ruiz";
+    QTest::newRow("ORG before e-mail")
+        << Tarjeta("3.0", "EMAIL:a@x\r\nORG:Bar Pepe;Cocina\r\n") << "Bar Pepe";
+    QTest::newRow("noncharacters cannot reach a terminal") << Tarjeta("3.0",
+                                                                      "FN:A\xEF\xBF\xBE"
+                                                                      "B\xEF\xB7\x90"
+                                                                      "C\xF0\x9F\xBF\xBF"
+                                                                      "D\xF4\x8F\xBF\xBF\r\n")
+                                                           << "A\uFFFDB\uFFFDC\uFFFDD\uFFFD";
 }
 
 void TestVcard::nombreVisible() {
@@ -841,6 +900,42 @@ void TestVcard::plan() {
     QCOMPARE(plan.YaEnArchivo(), std::size_t(1));
     QCOMPARE(plan.Repetidas(), std::size_t(2));
     QCOMPARE(plan.Rechazadas(), std::size_t(1));
+}
+
+void TestVcard::comparadoComoSeMuestra_data() {
+    QTest::addColumn<std::u32string>("apellido");
+    QTest::addColumn<std::u32string>("direccion");
+    QTest::addColumn<QByteArray>("lineas");
+    QTest::addColumn<bool>("yaEsta");
+    // The file's record is `apellido`, "Ana", `direccion`; the card gives its own.
+    QTest::newRow("leading spaces, as another program may write them")
+        << std::u32string(U"  Gomez") << std::u32string(U" Sol 1")
+        << QByteArray("N:Gomez;Ana;;;\r\nADR:;;Sol 1;;;;\r\n") << true;
+    QTest::newRow("a full-width field after its leading spaces")
+        << std::u32string(U" ") + std::u32string(24, U'a') << std::u32string()
+        << QByteArray("N:").append(QByteArray(24, 'a')).append(";Ana;;;\r\n") << true;
+    QTest::newRow("a tab is not a space") << std::u32string(U"\tGomez") << std::u32string()
+                                          << QByteArray("N:Gomez;Ana;;;\r\n") << false;
+    QTest::newRow("inner spaces count") << std::u32string(U"de  la Cruz") << std::u32string()
+                                        << QByteArray("N:de la Cruz;Ana;;;\r\n") << false;
+}
+
+void TestVcard::comparadoComoSeMuestra() {
+    QFETCH(std::u32string, apellido);
+    QFETCH(std::u32string, direccion);
+    QFETCH(QByteArray, lineas);
+    QFETCH(bool, yaEsta);
+    const Persona registro = Registro(apellido, U"Ana", direccion);
+    PlanImportacion plan({registro});
+    const auto tarjetas = Importar(Cadena(Tarjeta("3.0", lineas)));
+    QCOMPARE(plan.Agregar(tarjetas.at(0)).destino, yaEsta ? Destino::YaEnArchivo : Destino::Entra);
+
+    // A repeat within the import compares the same way.
+    PlanImportacion vacio({});
+    TarjetaImportada tarjeta;
+    tarjeta.persona = registro;
+    QCOMPARE(vacio.Agregar(tarjeta).destino, Destino::Entra);
+    QCOMPARE(vacio.Agregar(tarjetas.at(0)).destino, yaEsta ? Destino::Repetida : Destino::Entra);
 }
 
 void TestVcard::capacidad_data() {
@@ -953,6 +1048,19 @@ void TestVcard::textosTarjeta_data() {
         << "a.vcf"
         << QStringList{"Tarjeta 1 de «a.vcf» (Luis Abad): se omite: ya está en el archivo.",
                        "Tarjeta 3 de «a.vcf» (Eva): se omite: es igual que la tarjeta 2."};
+    QTest::newRow("nothing Tulmira keeps: the empty record, said")
+        << Tarjeta("3.0", "N:;;;;\r\nFN:\r\nNOTE:Cliente\r\nBDAY:19800101\r\n") +
+               Tarjeta("4.0", "ORG:;Ventas\r\n")
+        << ""
+        << QStringList{
+               "Tarjeta 1: no tiene ningún dato que Tulmira guarde; entra como un "
+               "contacto vacío.",
+               "Tarjeta 2: se omite: es igual que la tarjeta 1."};
+    QTest::newRow("a noncharacter is named by its code")
+        << Tarjeta("3.0", "N:Ruiz;;;;\r\nTEL:600\xEF\xB7\x90\r\n") << ""
+        << QStringList{
+               "Tarjeta 1 (Ruiz): se rechaza: el teléfono tiene el carácter invisible "
+               "U+FDD0, que el archivo no puede guardar."};
 }
 
 void TestVcard::textosTarjeta() {
@@ -1100,7 +1208,11 @@ void TestVcard::idaYVuelta() {
     std::string vuelta;
     for (const auto& tarjeta : tarjetas) {
         QVERIFY2(tarjeta.persona, qPrintable(Resumen(tarjeta)));
-        QVERIFY2(tarjeta.avisos.empty(), qPrintable(Resumen(tarjeta)));
+        // The empty record comes back as itself, said to be empty.
+        QVERIFY2(tarjeta.avisos.empty() ||
+                     (*tarjeta.persona == Persona{} &&
+                      tarjeta.avisos == std::vector<Aviso>{{TipoAviso::SinDatos, 0}}),
+                 qPrintable(Resumen(tarjeta)));
         vuelta += CodificarLinea(*tarjeta.persona);
     }
     QCOMPARE(Bytes(vuelta), Bytes(lineas));
@@ -1109,7 +1221,11 @@ void TestVcard::idaYVuelta() {
     std::istringstream conEspacios(CodificarLinea(Registro(U"  Ruiz", U" Ana", U"  Sol")));
     std::ostringstream exportada;
     ExportarVcard(conEspacios, "personas.dat", exportada, "-", opciones);
-    QCOMPARE(Resumenes(Importar(exportada.str())), QStringList{"Ruiz|Ana|Sol||"});
+    const auto vueltas = Importar(exportada.str());
+    QCOMPARE(Resumenes(vueltas), QStringList{"Ruiz|Ana|Sol||"});
+    // Nor do they make it a new contact when it comes back.
+    PlanImportacion plan({Registro(U"  Ruiz", U" Ana", U"  Sol")});
+    QCOMPARE(plan.Agregar(vueltas.at(0)).destino, Destino::YaEnArchivo);
 }
 
 void TestVcard::oraculo_data() {

@@ -90,6 +90,7 @@ private slots:
     void importarReplanea_data();
     void importarReplanea();
     void problemasAcotados();
+    void mismoArchivoDosVeces();
 
 private:
     std::optional<QTemporaryDir> m_temporal;
@@ -312,6 +313,24 @@ void PruebaVcardArchivos::problemasAcotados() {
     QCOMPARE(importacion.Escribir(), 0u);
     QCOMPARE(importacion.Resultado(), ResultadoImportacion::EnParte);
     QVERIFY(!fs::exists(m_dir / "personas.dat"));
+}
+
+void PruebaVcardArchivos::mismoArchivoDosVeces() {
+    Importacion importacion(m_dir / "personas.dat");
+    for (const char* nombre : {"a.vcf", "a.vcf", "b.vcf"}) {
+        std::istringstream entrada(Tarjeta("Cano", "Eva") + Tarjeta("Cano", "Eva"));
+        importacion.LeerFlujo(entrada, nombre);
+    }
+    const std::string otraLectura =
+        " (Eva Cano): se omite: es igual que la tarjeta 1 de «a.vcf», "
+        "que se lee más de una vez.";
+    QCOMPARE(TextosProblemas(importacion),
+             (std::vector<std::string>{
+                 "Tarjeta 2 de «a.vcf» (Eva Cano): se omite: es igual que la tarjeta 1.",
+                 "Tarjeta 1 de «a.vcf»" + otraLectura, "Tarjeta 2 de «a.vcf»" + otraLectura,
+                 "Tarjeta 1 de «b.vcf» (Eva Cano): se omite: es igual que la tarjeta 1 de «a.vcf».",
+                 "Tarjeta 2 de «b.vcf» (Eva Cano): se omite: es igual que la tarjeta 1 de "
+                 "«a.vcf»."}));
 }
 
 QTEST_GUILESS_MAIN(PruebaVcardArchivos)

@@ -175,7 +175,9 @@ def prueba_khard_escribe(programa, trabajo):
                 "Email :\n    work : inigo@example.org\n"
                 "Address :\n    home :\n        Street : Calle del Pez, 3\n"
                 "        Code : 28004\n        City : Madrid\n"),
-        ("4.0", "First name : Zoë\nLast name  : Ñúñez\nEmail :\n    home : zoe@example.org\n"),
+        # khard writes a 4.0 phone as a tel: URI.
+        ("4.0", "First name : Zoë\nLast name  : Ñúñez\nPhone :\n    cell : +34 600 123 456\n"
+                "Email :\n    home : zoe@example.org\n"),
         ("3.0", "Organisation : Cerrajería Díaz\nPhone :\n    work : 912 345 678\n"),
     ]
     for version, plantilla in plantillas:
@@ -192,7 +194,7 @@ def prueba_khard_escribe(programa, trabajo):
         ("Cerrajería Díaz", "", "", "912 345 678", ""),
         ("Martínez de la Torre", "Íñigo José", "Calle del Pez, 3", "91 555 00 00",
          "inigo@example.org"),
-        ("Ñúñez", "Zoë", "", "", "zoe@example.org"),
+        ("Ñúñez", "Zoë", "", "+34 600 123 456", "zoe@example.org"),
     ], "lo importado de khard")
 
 
