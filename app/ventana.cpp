@@ -42,8 +42,8 @@ int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
                 ? std::string(
                       "tulmira: no se encuentra la ventana: el sistema no dice dónde está "
                       "el programa (/proc no está montado).\n")
-                : "tulmira: no se pudo cargar la ventana, que está en " + Citar(modulo.string()) +
-                      "; reinstale Tulmira.\n";
+                : "tulmira: no se pudo cargar la ventana, que está en " +
+                      CitarArchivo(modulo.string()) + "; reinstale Tulmira.\n";
         std::fputs(texto.c_str(), stderr);
         return kSalidaError;
     }

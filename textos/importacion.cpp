@@ -113,7 +113,7 @@ std::string TextoAviso(const tulmira::Aviso& aviso) {
 std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t numero) {
     std::string texto = palabra + (" " + Numero(numero));
     if (!origen.empty()) {
-        texto += " de " + Citar(TextoMostrable(origen));
+        texto += " de " + CitarArchivo(origen);
     }
     return texto;
 }
@@ -237,18 +237,19 @@ std::string TextoOrigenImportacion(const std::vector<std::string>& archivos) {
         if (i > 0) {
             texto += i + 1 == archivos.size() ? " y " : ", ";
         }
-        texto += Citar(TextoMostrable(archivos[i], 60));
+        texto += CitarArchivo(archivos[i], 60);
     }
     return texto;
 }
 
 std::string TextoPreguntaImportacion(const std::string& datos, const std::string& origen,
                                      const std::string& resumen) {
-    return "¿Importar en " + Citar(datos) + " los contactos de " + origen + "?\n\n" + resumen;
+    return "¿Importar en " + CitarArchivo(datos) + " los contactos de " + origen + "?\n\n" +
+           resumen;
 }
 
 std::string TextoNadaQueImportar(const std::string& datos, const std::string& resumen) {
-    return resumen + "\n\nNo se cambia nada en " + Citar(datos) + ".";
+    return resumen + "\n\nNo se cambia nada en " + CitarArchivo(datos) + ".";
 }
 
 }  // namespace tulmira

@@ -111,7 +111,7 @@ std::string Motivo(std::error_code causa) {
 }  // namespace
 
 std::string TextoError(const ErrorAlmacen& error) {
-    const std::string archivo = Citar(error.Archivo());
+    const std::string archivo = CitarArchivo(error.Archivo());
     switch (error.Tipo()) {
         case TipoError::ArchivoNoEncontrado:
             return "No se encontró el archivo " + archivo + ".";

@@ -120,6 +120,8 @@ private slots:
     void exportar_data();
     void exportar();
     void nombreIlegible();
+    void nombreConControles_data();
+    void nombreConControles();
     void exportarSinTocarDatos_data();
     void exportarSinTocarDatos();
 };
@@ -619,6 +621,56 @@ void PruebaLineaOrdenes::nombreIlegible() {
     QVERIFY(QString::fromUtf8(proceso.readAllStandardError())
                 .startsWith(QStringLiteral("tulmira: el argumento 2 (")));
     QCOMPARE(QDir(directorio.path()).entryList(QDir::Files), QStringList{"personas.dat"});
+}
+
+void PruebaLineaOrdenes::nombreConControles_data() {
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("codigo");
+    // The first line of standard output when the status is 0, of standard error otherwise.
+    QTest::addColumn<QString>("primeraLinea");
+
+    // Would clear the terminal and paint what follows red.
+    const QString nombre = QStringLiteral("x\x1b[2J\x1b[31m.vcf");
+    const QString mostrado = QStringLiteral("«x\uFFFD[2J\uFFFD[31m.vcf»");
+    QTest::newRow("archivo que falta")
+        << QStringList{"--importar-vcard", nombre} << 1
+        << QStringLiteral("tulmira: No se encontró el archivo %1.").arg(mostrado);
+    QTest::newRow("tarjeta de un archivo así")
+        << QStringList{"--importar-vcard", QStringLiteral("r\x1b[2J.vcf")} << 1
+        << QStringLiteral(
+               "Tarjeta 1 de «r\uFFFD[2J.vcf»: se rechaza: está mal formada: la línea 3 no es una "
+               "propiedad (le falta «:»).");
+    QTest::newRow("exportado a ese archivo")
+        << QStringList{"--exportar-vcard", nombre} << 0
+        << QStringLiteral("Se exportó 1 contacto a %1.").arg(mostrado);
+    QTest::newRow("exportado a ese vdir")
+        << QStringList{"--exportar-vdir", nombre} << 0
+        << QStringLiteral("Se exportó 1 contacto a %1: 1 archivo escrito y 0 sin cambios.")
+               .arg(mostrado);
+    QTest::newRow("opción desconocida")
+        << QStringList{"--x\x1b[2J"} << 2
+        << QStringLiteral("tulmira: opción desconocida: «--x\uFFFD[2J».");
+    QTest::newRow("argumento que sobra")
+        << QStringList{"--exportar-vdir", "d", nombre} << 2
+        << QStringLiteral("tulmira: argumento no admitido: %1.").arg(mostrado);
+}
+
+void PruebaLineaOrdenes::nombreConControles() {
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, codigo);
+    QFETCH(QString, primeraLinea);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Linea("Uno", "Ana")));
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("r\x1b[2J.vcf")),
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nfin\r\nEND:VCARD\r\n"));
+    const Resultado resultado = EjecutarEn(directorio.path(), argumentos);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, codigo);
+    QCOMPARE(PrimeraLinea(codigo == 0 ? resultado.salida : resultado.error), primeraLinea);
+    QVERIFY2(!(resultado.salida + resultado.error).contains(u'\x1b'),
+             qPrintable(resultado.salida + resultado.error));
 }
 
 void PruebaLineaOrdenes::exportarSinTocarDatos_data() {
