@@ -18,6 +18,7 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
+#include "textos/codificacion_local.h"
 #include "textos/exportacion.h"
 #include "textos/importacion.h"
 #include "textos/texto_error.h"
@@ -36,12 +37,13 @@ const std::string kEntradaEstandar(kNombreEntradaEstandar);
 
 // Names as the user typed them, in the bytes the system gives and takes.
 fs::path Ruta(const QString& nombre) {
-    const QByteArray bytes = nombre.toLocal8Bit();
-    return {std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+    return {BytesDelNombre(nombre)};
 }
 
+// A message, in the locale's encoding.
 bool Escribir(std::FILE* destino, const std::string& texto) {
-    return std::fwrite(texto.data(), 1, texto.size(), destino) == texto.size() &&
+    const std::string local = TextoLocal(texto);
+    return std::fwrite(local.data(), 1, local.size(), destino) == local.size() &&
            std::fflush(destino) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 
 #include "app/intercambio.h"
@@ -29,6 +30,8 @@ void OcuparFlujosCerrados() {
 
 int main(int argc, char* argv[]) {
     OcuparFlujosCerrados();
+    // The encoding of file names and of the terminal; numbers and sorting stay the C locale's.
+    std::setlocale(LC_CTYPE, "");
     // Past a file-size limit a write then fails with EFBIG, which is reported, instead of the
     // signal killing the program half-way.
     std::signal(SIGXFSZ, SIG_IGN);

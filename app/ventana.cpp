@@ -11,6 +11,7 @@
 
 #include "app/codigos_salida.h"
 #include "textos/citar.h"
+#include "textos/codificacion_local.h"
 
 namespace tulmira {
 
@@ -44,7 +45,7 @@ int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
                       "el programa (/proc no está montado).\n")
                 : "tulmira: no se pudo cargar la ventana, que está en " +
                       CitarArchivo(modulo.string()) + "; reinstale Tulmira.\n";
-        std::fputs(texto.c_str(), stderr);
+        std::fputs(TextoLocal(texto).c_str(), stderr);
         return kSalidaError;
     }
     return reinterpret_cast<EntradaVentana>(entrada)(argc, argv, archivos);

@@ -237,7 +237,7 @@ std::string TextoOrigenImportacion(const std::vector<std::string>& archivos) {
         if (i > 0) {
             texto += i + 1 == archivos.size() ? " y " : ", ";
         }
-        texto += CitarArchivo(archivos[i], 60);
+        texto += Citar(TextoMostrable(archivos[i], 60));
     }
     return texto;
 }
