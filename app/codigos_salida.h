@@ -9,10 +9,11 @@ namespace tulmira {
 
 // The program's exit statuses, as the manual page lists them.
 inline constexpr int kSalidaBien = 0;
-// An error: nothing was written, or standard output could not take the texts.
+// An error: nothing was written, or standard output could not take the texts when they were all
+// there was to do.
 inline constexpr int kSalidaError = 1;
 inline constexpr int kSalidaUsoIncorrecto = 2;
-// An import that refused or skipped some cards and wrote the rest.
+// An import that refused some cards; the rest are in the file.
 inline constexpr int kSalidaEnParte = 3;
 
 inline int CodigoSalida(ResultadoImportacion resultado) {

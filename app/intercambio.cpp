@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
@@ -17,6 +18,7 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
+#include "textos/codificacion_local.h"
 #include "textos/exportacion.h"
 #include "textos/importacion.h"
 #include "textos/texto_error.h"
@@ -35,12 +37,13 @@ const std::string kEntradaEstandar(kNombreEntradaEstandar);
 
 // Names as the user typed them, in the bytes the system gives and takes.
 fs::path Ruta(const QString& nombre) {
-    const QByteArray bytes = nombre.toLocal8Bit();
-    return {std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+    return {BytesDelNombre(nombre)};
 }
 
+// A message, in the locale's encoding.
 bool Escribir(std::FILE* destino, const std::string& texto) {
-    return std::fwrite(texto.data(), 1, texto.size(), destino) == texto.size() &&
+    const std::string local = TextoLocal(texto);
+    return std::fwrite(local.data(), 1, local.size(), destino) == local.size() &&
            std::fflush(destino) == 0;
 }
 
@@ -52,13 +55,20 @@ void AvisarError(const ErrorAlmacen& error) {
     Avisar("tulmira: " + TextoError(error));
 }
 
-// The summary; a standard output that cannot take it turns success into an error.
-int Resumir(const std::string& texto, int codigo) {
-    if (!Escribir(stdout, texto + "\n")) {
-        Avisar("tulmira: " + TextoSalidaNoEscrita());
-        return kSalidaError;
+// The summary. Once a file was changed, the status still tells what was done and a summary
+// standard output refuses is one more error; with nothing changed the summary was all there was.
+int Resumir(const std::string& texto, int codigo, bool cambio) {
+    if (Escribir(stdout, texto + "\n")) {
+        return codigo;
     }
-    return codigo;
+    const int numeroError = errno;
+    if (cambio) {
+        Avisar("tulmira: " +
+               TextoResumenPerdido(ErrorAlmacen::Sistema(kSalidaEstandar, numeroError)));
+        return codigo;
+    }
+    Avisar("tulmira: " + TextoSalidaNoEscrita());
+    return kSalidaError;
 }
 
 OpcionesVcard Opciones(const Orden& orden) {
@@ -96,13 +106,14 @@ int ExportarVcard(const Orden& orden) {
         Avisar("tulmira: " + TextoDestinoEsDatos(destino.string()));
         return kSalidaError;
     }
-    return Resumir(TextoExportacion(*tarjetas, destino.string()), kSalidaBien);
+    return Resumir(TextoExportacion(*tarjetas, destino.string()), kSalidaBien, true);
 }
 
 int ExportarVdir(const Orden& orden) {
     const fs::path directorio = Ruta(orden.archivos.front());
     const ResultadoVdir resultado = ExportarVdir(kArchivoDatos, directorio, Opciones(orden));
-    return Resumir(TextoExportacionVdir(resultado, directorio.string()), kSalidaBien);
+    return Resumir(TextoExportacionVdir(resultado, directorio.string()), kSalidaBien,
+                   resultado.escritos + resultado.borrados > 0);
 }
 
 int Importar(const Orden& orden) {
@@ -125,9 +136,9 @@ int Importar(const Orden& orden) {
     for (const std::string& problema : TextosProblemas(importacion)) {
         Avisar(problema);
     }
-    importacion.Escribir();
+    const bool cambio = importacion.Escribir() > 0;
     return Resumir(TextoResumen(importacion, Momento::Despues),
-                   CodigoSalida(importacion.Resultado()));
+                   CodigoSalida(importacion.Resultado()), cambio);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@ namespace tulmira {
 
 // Runs an export or an import on personas.dat in the working directory, with no window and no
 // QCoreApplication: the summary goes to standard output, the problems to standard error. Returns
-// the exit status: for an export 0, or 1 on an error; for an import 0 when every card went in, 1
-// when nothing was written, 3 when some cards were refused or skipped and the rest went in.
+// the exit status: for an export 0, or 1 on an error; for an import 0 when every card is in the
+// file (imported now, already there, or repeated), 1 when nothing was written (an error, the
+// capacity, every card refused), 3 when some cards were refused and the rest are in the file.
+// A summary lost after a file was changed leaves the status of what was done.
 int Intercambiar(const Orden& orden);
 
 }  // namespace tulmira

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QList>
 
 #include "textos/citar.h"
+#include "textos/codificacion_local.h"
 #include "vcard/version.h"
 
 namespace tulmira {
@@ -241,35 +245,57 @@ Orden UsoIncorrecto(const QString& error) {
 }
 
 bool Escribir(std::FILE* destino, const QString& texto) {
-    const QByteArray bytes = texto.toLocal8Bit();
-    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), destino) ==
-               static_cast<std::size_t>(bytes.size()) &&
+    const std::string bytes = TextoLocal(texto.toStdString());
+    return std::fwrite(bytes.data(), 1, bytes.size(), destino) == bytes.size() &&
            std::fflush(destino) == 0;
+}
+
+// An argument's bytes as the locale reads them; nothing if it cannot.
+std::optional<QString> Argumento(const char* bytes) {
+    const std::optional<std::string> utf8 = Utf8DesdeLocal(bytes);
+    // Back in the locale's encoding it must be the same bytes, or it would name another file.
+    if (!utf8 || LocalDesdeUtf8(*utf8) != std::string(bytes)) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*utf8);
 }
 
 }  // namespace
 
-QStringList Argumentos(int argc, char* argv[]) {
-    QStringList argumentos;
-    for (int i = 0; i < argc; ++i) {
-        argumentos.append(QString::fromLocal8Bit(argv[i]));
-    }
-    return argumentos;
+std::string BytesDelNombre(const QString& nombre) {
+    return LocalDesdeUtf8(nombre.toStdString()).value_or(std::string());
 }
 
 Orden AnalizarLineaOrdenes(int argc, char* argv[]) {
-    const QStringList argumentos = Argumentos(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        // Bytes the locale cannot read would come back as another name, and another file.
-        if (argumentos[i].toLocal8Bit() != QByteArray(argv[i])) {
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i) {
+        const std::optional<QString> argumento = Argumento(argv[i]);
+        if (!argumento && i > 0) {
             return UsoIncorrecto(
-                QStringLiteral("el argumento %1 («%2») no es texto válido en la codificación "
+                QStringLiteral("el argumento %1 (%2) no es texto válido en la codificación "
                                "del sistema; Tulmira no puede nombrar ese archivo.")
                     .arg(i)
-                    .arg(argumentos[i]));
+                    .arg(QString::fromStdString(CitarArchivo(argv[i]))));
         }
+        argumentos.append(argumento.value_or(QString()));
     }
-    return AnalizarLineaOrdenes(argumentos);
+    Orden orden = AnalizarLineaOrdenes(argumentos);
+    if (orden.accion != Accion::AbrirVentana) {
+        return orden;
+    }
+    // The window names files as Qt does, in UTF-8 whatever the locale.
+    for (QString& archivo : orden.archivos) {
+        const QByteArray bytes = QByteArray::fromStdString(BytesDelNombre(archivo));
+        const QString enQt = QFile::decodeName(bytes);
+        if (QFile::encodeName(enQt) != bytes) {
+            return UsoIncorrecto(
+                QStringLiteral("la ventana no puede abrir %1, cuyo nombre no es UTF-8; "
+                               "impórtelo con «--importar-vcard».")
+                    .arg(QString::fromStdString(CitarArchivo(bytes.toStdString()))));
+        }
+        archivo = enQt;
+    }
+    return orden;
 }
 
 Orden AnalizarLineaOrdenes(const QStringList& argumentos) {

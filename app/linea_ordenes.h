@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <string>
+
 #include <QString>
 #include <QStringList>
 
@@ -34,12 +36,14 @@ struct Orden {
     VersionVcard version = VersionVcard::V30;
 };
 
-QStringList Argumentos(int argc, char* argv[]);
+// The bytes the system gives and takes for a name the command line holds, as they were typed.
+std::string BytesDelNombre(const QString& nombre);
 
 // Needs no QCoreApplication, so that it runs before anything asks for a display. Qt's own
 // options (-style, -platform, -session, ...) are accepted and left for QApplication.
 Orden AnalizarLineaOrdenes(const QStringList& argumentos);
-// The same from main's own arguments, refusing one whose bytes the locale cannot read.
+// The same from main's own arguments, read in the locale's encoding, refusing one whose bytes
+// the locale cannot read; for the window, also a file Qt cannot name (not UTF-8).
 Orden AnalizarLineaOrdenes(int argc, char* argv[]);
 
 // Prints the order's texts and returns its exit status, or kSalidaError when standard

@@ -11,6 +11,7 @@
 
 #include "app/codigos_salida.h"
 #include "textos/citar.h"
+#include "textos/codificacion_local.h"
 
 namespace tulmira {
 
@@ -42,9 +43,9 @@ int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
                 ? std::string(
                       "tulmira: no se encuentra la ventana: el sistema no dice dónde está "
                       "el programa (/proc no está montado).\n")
-                : "tulmira: no se pudo cargar la ventana, que está en " + Citar(modulo.string()) +
-                      "; reinstale Tulmira.\n";
-        std::fputs(texto.c_str(), stderr);
+                : "tulmira: no se pudo cargar la ventana, que está en " +
+                      CitarArchivo(modulo.string()) + "; reinstale Tulmira.\n";
+        std::fputs(TextoLocal(texto).c_str(), stderr);
         return kSalidaError;
     }
     return reinterpret_cast<EntradaVentana>(entrada)(argc, argv, archivos);

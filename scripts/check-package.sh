@@ -96,6 +96,11 @@ first=$(no_display /usr/bin/tulmira --version | head -n 1)
 [ "$first" = "tulmira $version" ] || fail "tulmira --version says \"$first\""
 no_display /usr/bin/tulmira --help >/dev/null
 echo "/usr/bin/tulmira --version: $first"
+# The window, with nowhere to open it: a message and status 1, not Qt's abort.
+status=0
+(cd "$work" && no_display /usr/bin/tulmira 2>"$work/sin-pantalla") || status=$?
+[ "$status" = 1 ] && grep -q '^tulmira: no hay ninguna pantalla' "$work/sin-pantalla" ||
+    fail "tulmira with no display: status $status, $(head -n 1 "$work/sin-pantalla")"
 
 step "installed icons"
 for size in 16 32 48 64 128 256; do

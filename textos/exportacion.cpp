@@ -18,9 +18,9 @@ std::string Exportados(std::size_t contactos, std::string_view destino, std::str
                             ? std::string("Se exportó 1 contacto")
                             : "Se exportaron " + std::to_string(contactos) + " contactos";
     if (!origen.empty()) {
-        texto += " de " + Citar(origen);
+        texto += " de " + CitarArchivo(origen);
     }
-    return texto + " a " + Citar(destino);
+    return texto + " a " + CitarArchivo(destino);
 }
 
 }  // namespace
@@ -44,18 +44,18 @@ std::string TextoExportacionVdir(const ResultadoVdir& resultado, std::string_vie
 }
 
 std::string TextoDestinoEsDatos(std::string_view destino) {
-    return Citar(destino) +
+    return CitarArchivo(destino) +
            " es el archivo de los contactos; la exportación necesita otro nombre. No se cambió "
            "nada.";
 }
 
 std::string TextoNoExportarADatos(std::string_view destino) {
-    return "No se puede exportar a " + Citar(destino) +
+    return "No se puede exportar a " + CitarArchivo(destino) +
            ", que es el propio archivo de contactos. No se cambió nada.";
 }
 
 std::string TextoSalidaEsDatos(std::string_view datos) {
-    return "la salida estándar es el archivo de los contactos " + Citar(datos) +
+    return "la salida estándar es el archivo de los contactos " + CitarArchivo(datos) +
            "; la exportación necesita otro destino. No se cambió nada.";
 }
 

@@ -115,7 +115,7 @@ std::string TextoAviso(const tulmira::Aviso& aviso) {
 std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t numero) {
     std::string texto = palabra + (" " + Numero(numero));
     if (!origen.empty()) {
-        texto += " de " + Citar(TextoMostrable(origen));
+        texto += " de " + CitarArchivo(origen);
     }
     return texto;
 }
@@ -247,11 +247,12 @@ std::string TextoOrigenImportacion(const std::vector<std::string>& archivos) {
 
 std::string TextoPreguntaImportacion(const std::string& datos, const std::string& origen,
                                      const std::string& resumen) {
-    return "¿Importar en " + Citar(datos) + " los contactos de " + origen + "?\n\n" + resumen;
+    return "¿Importar en " + CitarArchivo(datos) + " los contactos de " + origen + "?\n\n" +
+           resumen;
 }
 
 std::string TextoNadaQueImportar(const std::string& datos, const std::string& resumen) {
-    return resumen + "\n\nNo se cambia nada en " + Citar(datos) + ".";
+    return resumen + "\n\nNo se cambia nada en " + CitarArchivo(datos) + ".";
 }
 
 }  // namespace tulmira

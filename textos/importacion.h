@@ -34,8 +34,8 @@ std::string TextoResumen(const Importacion& importacion, Momento momento);
 // kMaximoProblemas, and then a last line that says how many more there were.
 std::vector<std::string> TextosProblemas(const Importacion& importacion);
 
-// The files read, as a question names them: up to three by name (shown safely), more by their
-// number.
+// The files read, as a question names them: up to three by name (UTF-8, as the window has them,
+// shown safely), more by their number.
 std::string TextoOrigenImportacion(const std::vector<std::string>& archivos);
 
 // Asks whether to import the cards of `origen` into `datos`, followed by the summary.

@@ -77,6 +77,32 @@ std::string Motivo(std::error_code causa) {
             return "ya existe";
         case EXDEV:
             return "está en otro sistema de archivos";
+        // What a standard stream can meet: closed or opened the other way, non-blocking, a
+        // pipe or a socket whose other end went away, a terminal that hung up.
+        case EBADF:
+            return "no está abierto, o no para esta operación";
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+            return "está en modo no bloqueante y no estaba listo";
+        case EPIPE:
+            return "la tubería está cerrada: el programa que leía ya no lee";
+        case ECONNRESET:
+            return "el otro extremo cortó la conexión";
+        case ENOTCONN:
+            return "el socket no está conectado";
+        case ETIMEDOUT:
+            return "se agotó el tiempo de espera";
+        case ENXIO:
+        case ENODEV:
+            return "el dispositivo no está disponible";
+        case EINVAL:
+            return "el sistema no admite esta operación o este nombre";
+        case ESPIPE:
+            return "no admite desplazarse en él (es una tubería o un socket)";
+        case EINTR:
+            return "una señal interrumpió la operación";
         default:
             return "error del sistema número " + std::to_string(causa.value());
     }
@@ -85,7 +111,7 @@ std::string Motivo(std::error_code causa) {
 }  // namespace
 
 std::string TextoError(const ErrorAlmacen& error) {
-    const std::string archivo = Citar(error.Archivo());
+    const std::string archivo = CitarArchivo(error.Archivo());
     switch (error.Tipo()) {
         case TipoError::ArchivoNoEncontrado:
             return "No se encontró el archivo " + archivo + ".";
@@ -136,6 +162,10 @@ std::string TextoError(const ErrorAlmacen& error) {
                    Motivo(error.Causa()) + "). No se cambió nada.";
     }
     return "Error en el archivo " + archivo + ".";
+}
+
+std::string TextoResumenPerdido(const ErrorAlmacen& error) {
+    return TextoError(error) + " El cambio ya está hecho; solo se perdió el resumen.";
 }
 
 std::string TextoErrorInesperado(const char* detalle) {

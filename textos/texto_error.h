@@ -12,6 +12,10 @@ namespace tulmira {
 // The message for a storage error: what went wrong and in which file.
 std::string TextoError(const ErrorAlmacen& error);
 
+// A summary of a change already made that `error` kept from its reader: the error, and that the
+// change stands.
+std::string TextoResumenPerdido(const ErrorAlmacen& error);
+
 // The message for anything else that stopped a command; `detalle` is what the failure says of
 // itself, if anything.
 std::string TextoErrorInesperado(const char* detalle);

@@ -10,7 +10,7 @@ namespace tulmira {
 
 std::string TextoListaNoAlDia(std::string_view apellido, std::string_view datos) {
     return "La lista de contactos no está al día: el contacto " + Citar(apellido) +
-           " ya no está en esa posición del archivo " + Citar(datos) + ".";
+           " ya no está en esa posición del archivo " + CitarArchivo(datos) + ".";
 }
 
 std::string TextoListaRecargada(std::string_view apellido, std::string_view datos) {
@@ -19,7 +19,7 @@ std::string TextoListaRecargada(std::string_view apellido, std::string_view dato
 
 std::string TextoSinCapacidad(std::string_view datos) {
     const std::string capacidad = std::to_string(kCapacidad);
-    return "El archivo " + Citar(datos) + " ya tiene " + capacidad +
+    return "El archivo " + CitarArchivo(datos) + " ya tiene " + capacidad +
            " contactos o más, y Tulmira muestra como máximo " + capacidad +
            ". Elimine alguno antes de agregar otro.";
 }
@@ -37,9 +37,9 @@ std::string TextoModificacionAMedias(std::string_view motivo, std::string_view d
                                      std::string_view falloAlDeshacer) {
     const std::string resultado =
         falloAlDeshacer.empty()
-            ? "La versión modificada ya se había agregado al archivo " + Citar(datos) +
+            ? "La versión modificada ya se había agregado al archivo " + CitarArchivo(datos) +
                   " y no se pudo quitar, porque el archivo cambió después."
-            : "La versión modificada ya se había agregado al archivo " + Citar(datos) +
+            : "La versión modificada ya se había agregado al archivo " + CitarArchivo(datos) +
                   ", y falló al quitarla. " + std::string(falloAlDeshacer);
     return std::string(motivo) + " " + resultado + " Compruebe la lista, que se vuelve a cargar.";
 }

@@ -147,8 +147,11 @@ ResultadoImportacion Importacion::Resultado() const {
     if (!m_final || !m_final->Cabe()) {
         return ResultadoImportacion::Ninguna;
     }
-    return m_final->Entran() == m_final->Leidas() ? ResultadoImportacion::Completa
-                                                  : ResultadoImportacion::EnParte;
+    if (m_final->Rechazadas() == 0) {
+        return ResultadoImportacion::Completa;
+    }
+    return m_final->Rechazadas() == m_final->Leidas() ? ResultadoImportacion::Ninguna
+                                                      : ResultadoImportacion::EnParte;
 }
 
 }  // namespace tulmira

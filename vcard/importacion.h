@@ -29,9 +29,9 @@ struct TarjetaAnotada {
 };
 
 enum class ResultadoImportacion {
-    Completa,  // every card went in
-    Ninguna,   // nothing was written: an error, or the capacity
-    EnParte,   // some cards were refused or skipped and the rest went in
+    Completa,  // every card is in the file: imported now, already there, or a repeat of one
+    Ninguna,   // nothing was written: an error, the capacity, or every card refused
+    EnParte,   // some cards were refused and the rest are in the file
 };
 
 // An import in two steps: read and plan (nothing written), then write.
@@ -60,7 +60,7 @@ public:
     // The cards are planned again against the file as it is then, in case another program changed
     // it. Throws ErrorAlmacen; a capacity refusal writes nothing and returns 0.
     std::size_t Escribir();
-    // After Escribir: whether every card, none or some went in.
+    // After Escribir: whether every card, none or some are in the file.
     ResultadoImportacion Resultado() const;
 
 private:

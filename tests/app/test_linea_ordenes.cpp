@@ -1,10 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include <csignal>
-
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <tuple>
 
 #include <QDir>
 #include <QFile>
@@ -109,9 +113,15 @@ private slots:
     void salidaQueFalla();
     void importar_data();
     void importar();
+    void resumenPerdido_data();
+    void resumenPerdido();
+    void flujoEstandarRoto_data();
+    void flujoEstandarRoto();
     void exportar_data();
     void exportar();
     void nombreIlegible();
+    void nombreConControles_data();
+    void nombreConControles();
     void exportarSinTocarDatos_data();
     void exportarSinTocarDatos();
 };
@@ -211,16 +221,19 @@ void PruebaLineaOrdenes::salidaQueFalla_data() {
     QTest::addColumn<bool>("limiteDeTamano");
     // How an export to standard output names the failure.
     QTest::addColumn<QString>("motivo");
-    // An export to a file: on a full standard output only its summary is lost; under the limit
-    // the file cannot be written either, and nothing is left of it.
+    // An export to a file: on a full standard output only its summary is lost, and the status
+    // is that of the export done; under the limit the file cannot be written either, and
+    // nothing is left of it.
+    QTest::addColumn<int>("codigoCopia");
     QTest::addColumn<QString>("errorCopia");
-    const QString noSePudo =
-        QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n");
-    QTest::newRow("disco lleno") << false << QStringLiteral("no queda espacio en el disco")
-                                 << noSePudo;
+    QTest::newRow("disco lleno") << false << QStringLiteral("no queda espacio en el disco") << 0
+                                 << QStringLiteral(
+                                        "tulmira: Error de entrada/salida en el archivo «salida "
+                                        "estándar»: no queda espacio en el disco. El cambio ya "
+                                        "está hecho; solo se perdió el resumen.\n");
     // Without SIGXFSZ ignored, the limit kills the program instead.
     QTest::newRow("límite de tamaño de archivo")
-        << true << QStringLiteral("el archivo es demasiado grande")
+        << true << QStringLiteral("el archivo es demasiado grande") << 1
         << QStringLiteral(
                "tulmira: Error de entrada/salida en el archivo «copia.vcf»: el archivo es "
                "demasiado grande.\n");
@@ -229,6 +242,7 @@ void PruebaLineaOrdenes::salidaQueFalla_data() {
 void PruebaLineaOrdenes::salidaQueFalla() {
     QFETCH(bool, limiteDeTamano);
     QFETCH(QString, motivo);
+    QFETCH(int, codigoCopia);
     QFETCH(QString, errorCopia);
 
     QTemporaryDir directorio;
@@ -249,18 +263,19 @@ void PruebaLineaOrdenes::salidaQueFalla() {
     }
     const QString noSePudo =
         QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n");
-    const QList<std::pair<QStringList, QString>> casos = {
-        {{"--version"}, noSePudo},
-        {{"--help"}, noSePudo},
+    const QList<std::tuple<QStringList, int, QString>> casos = {
+        {{"--version"}, 1, noSePudo},
+        {{"--help"}, 1, noSePudo},
         {{"--exportar-vcard", "-"},
+         1,
          QStringLiteral("tulmira: Error de entrada/salida en el archivo «salida estándar»: %1.\n")
              .arg(motivo)},
-        {{"--exportar-vcard", "copia.vcf"}, errorCopia},
+        {{"--exportar-vcard", "copia.vcf"}, codigoCopia, errorCopia},
     };
-    for (const auto& [argumentos, error] : casos) {
+    for (const auto& [argumentos, codigo, error] : casos) {
         const Resultado resultado = Ejecutar(argumentos, proceso);
         QCOMPARE(resultado.estado, QProcess::NormalExit);
-        QCOMPARE(resultado.codigo, 1);
+        QCOMPARE(resultado.codigo, codigo);
         QCOMPARE(resultado.error, error);
     }
     QCOMPARE(QFile::exists(directorio.filePath(QStringLiteral("copia.vcf"))), !limiteDeTamano);
@@ -299,10 +314,32 @@ void PruebaLineaOrdenes::importar_data() {
         << "Tarjeta 2 de «entrada estándar» (Carla Tres): se rechaza: está mal formada: la línea "
            "9 no es una propiedad (le falta «:»)."
         << Linea("Uno", "Ana");
+    // Every card ends up in the file: a complete import, whatever was there before.
     QTest::newRow("ya en el archivo")
-        << Linea("Uno", "Ana") << deEntrada << ana + bea << 3
+        << Linea("Uno", "Ana") << deEntrada << ana + bea << 0
         << "Se importó 1 contacto. De 2 tarjetas: 1 que ya está en el archivo.\n"
         << "Tarjeta 1 de «entrada estándar» (Ana Uno): se omite: ya está en el archivo." << anaYBea;
+    QTest::newRow("el vdir otra vez")
+        << anaYBea << QStringList{"--importar-vdir", "vdir"} << QByteArray() << 0
+        << "No se importó ningún contacto. De 2 tarjetas: 2 que ya están en el archivo.\n"
+        << "Tarjeta 1 de «vdir/a.vcf» (Bea Dos): se omite: ya está en el archivo." << anaYBea;
+    QTest::newRow("repetida") << QByteArray() << deEntrada << ana + ana << 0
+                              << "Se importó 1 contacto. De 2 tarjetas: 1 repetida.\n"
+                              << "Tarjeta 2 de «entrada estándar» (Ana Uno): se omite: es igual "
+                                 "que la tarjeta 1."
+                              << Linea("Uno", "Ana");
+    QTest::newRow("todas rechazadas")
+        << QByteArray() << deEntrada << rota << 1
+        << "No se importó ningún contacto. De 1 tarjeta: 1 rechazada.\n"
+        << "Tarjeta 1 de «entrada estándar» (Carla Tres): se rechaza: está mal formada: la línea "
+           "4 no es una propiedad (le falta «:»)."
+        << QByteArray();
+    QTest::newRow("rechazada y ya en el archivo")
+        << Linea("Uno", "Ana") << deEntrada << ana + rota << 3
+        << "No se importó ningún contacto. De 2 tarjetas: 1 rechazada y 1 que ya está en el "
+           "archivo.\n"
+        << "Tarjeta 1 de «entrada estándar» (Ana Uno): se omite: ya está en el archivo."
+        << Linea("Uno", "Ana");
     QTest::newRow("ninguna tarjeta") << QByteArray() << deEntrada << QByteArray("hola\n") << 0
                                      << "No se encontró ninguna tarjeta vCard.\n"
                                      << QString() << QByteArray();
@@ -366,6 +403,137 @@ void PruebaLineaOrdenes::importar() {
     QCOMPARE(PrimeraLinea(resultado.error), error);
     QCOMPARE(QFile::exists(archivoDatos), !despues.isNull());
     QCOMPARE(Leer(archivoDatos), despues);
+}
+
+void PruebaLineaOrdenes::resumenPerdido_data() {
+    QTest::addColumn<QByteArray>("entrada");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("error");  // its last line
+    QTest::addColumn<QByteArray>("despues");
+
+    const QByteArray ana = Tarjeta("Uno", "Ana");
+    const QString perdido = QStringLiteral(
+        "tulmira: Error de entrada/salida en el archivo «salida estándar»: no queda espacio en el "
+        "disco. El cambio ya está hecho; solo se perdió el resumen.");
+    // The file was changed: the status is that of the import.
+    const QByteArray conAna = Linea("Cero", "Nadie") + Linea("Uno", "Ana");
+    QTest::newRow("importada") << ana << 0 << perdido << conAna;
+    QTest::newRow("en parte") << ana + "BEGIN:VCARD\r\nVERSION:3.0\r\nfin\r\nEND:VCARD\r\n"
+                              << 3 << perdido << conAna;
+    // Nothing was changed, so the summary was all there was to do.
+    QTest::newRow("nada nuevo") << Tarjeta("Cero", "Nadie") << 1
+                                << QStringLiteral(
+                                       "tulmira: no se pudo escribir en la salida estándar.")
+                                << Linea("Cero", "Nadie");
+}
+
+void PruebaLineaOrdenes::resumenPerdido() {
+    QFETCH(QByteArray, entrada);
+    QFETCH(int, codigo);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, despues);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    const QString datos = directorio.filePath(QStringLiteral("personas.dat"));
+    QVERIFY(Guardar(datos, Linea("Cero", "Nadie")));
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("entrada.vcf")), entrada));
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
+    proceso.setStandardOutputFile(QStringLiteral("/dev/full"));
+    const Resultado resultado = Ejecutar({"--importar-vcard", "entrada.vcf"}, proceso);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, codigo);
+    QCOMPARE(resultado.error.trimmed().section(u'\n', -1), error);
+    QCOMPARE(Leer(datos), despues);
+}
+
+namespace {
+
+enum class FlujoRoto {
+    TuberiaCerrada,     // `| head -c 10` once head has gone
+    SalidaCerrada,      // `>&-`
+    EntradaSinBloqueo,  // a pipe in O_NONBLOCK that has nothing to read yet
+};
+
+}  // namespace
+
+void PruebaLineaOrdenes::flujoEstandarRoto_data() {
+    QTest::addColumn<int>("flujo");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("error");  // its last line
+    QTest::addColumn<bool>("importada");
+
+    const QString error =
+        QStringLiteral("tulmira: Error de entrada/salida en el archivo «%1»: %2.");
+    const QString tuberia =
+        QStringLiteral("la tubería está cerrada: el programa que leía ya no lee");
+    QTest::newRow("exportar a una tubería cerrada")
+        << int(FlujoRoto::TuberiaCerrada) << QStringList{"--exportar-vcard", "-"} << 1
+        << error.arg(QStringLiteral("salida estándar"), tuberia) << false;
+    QTest::newRow("resumen a una tubería cerrada")
+        << int(FlujoRoto::TuberiaCerrada) << QStringList{"--importar-vcard", "ana.vcf"} << 0
+        << error.arg(QStringLiteral("salida estándar"), tuberia) +
+               QStringLiteral(" El cambio ya está hecho; solo se perdió el resumen.")
+        << true;
+    QTest::newRow("exportar a una salida cerrada")
+        << int(FlujoRoto::SalidaCerrada) << QStringList{"--exportar-vcard", "-"} << 1
+        << error.arg(QStringLiteral("salida estándar"),
+                     QStringLiteral("no está abierto, o no para esta operación"))
+        << false;
+    QTest::newRow("importar de una entrada sin bloqueo")
+        << int(FlujoRoto::EntradaSinBloqueo) << QStringList{"--importar-vcard", "-"} << 1
+        << error.arg(QStringLiteral("entrada estándar"),
+                     QStringLiteral("está en modo no bloqueante y no estaba listo"))
+        << false;
+}
+
+void PruebaLineaOrdenes::flujoEstandarRoto() {
+    QFETCH(int, flujo);
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, codigo);
+    QFETCH(QString, error);
+    QFETCH(bool, importada);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    const QString datos = directorio.filePath(QStringLiteral("personas.dat"));
+    QVERIFY(Guardar(datos, Linea("Cero", "Nadie")));
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("ana.vcf")), Tarjeta("Uno", "Ana")));
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
+    proceso.setChildProcessModifier([flujo] {
+        // The default action, whatever the test runner inherited: a signal would show here.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::array<int, 2> tubo{};
+        switch (static_cast<FlujoRoto>(flujo)) {
+            case FlujoRoto::TuberiaCerrada:
+                if (::pipe(tubo.data()) == 0) {
+                    ::close(tubo[0]);
+                    ::dup2(tubo[1], STDOUT_FILENO);
+                    ::close(tubo[1]);
+                }
+                break;
+            case FlujoRoto::SalidaCerrada:
+                ::close(STDOUT_FILENO);
+                break;
+            case FlujoRoto::EntradaSinBloqueo:
+                // The writing end stays open in the program, so reading never sees an end.
+                if (::pipe(tubo.data()) == 0) {
+                    ::fcntl(tubo[0], F_SETFL, O_NONBLOCK);
+                    ::dup2(tubo[0], STDIN_FILENO);
+                    ::close(tubo[0]);
+                }
+                break;
+        }
+    });
+    const Resultado resultado = Ejecutar(argumentos, proceso);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, codigo);
+    QCOMPARE(resultado.error.trimmed().section(u'\n', -1), error);
+    QCOMPARE(Leer(datos),
+             importada ? Linea("Cero", "Nadie") + Linea("Uno", "Ana") : Linea("Cero", "Nadie"));
 }
 
 void PruebaLineaOrdenes::exportar_data() {
@@ -453,6 +621,56 @@ void PruebaLineaOrdenes::nombreIlegible() {
     QVERIFY(QString::fromUtf8(proceso.readAllStandardError())
                 .startsWith(QStringLiteral("tulmira: el argumento 2 (")));
     QCOMPARE(QDir(directorio.path()).entryList(QDir::Files), QStringList{"personas.dat"});
+}
+
+void PruebaLineaOrdenes::nombreConControles_data() {
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("codigo");
+    // The first line of standard output when the status is 0, of standard error otherwise.
+    QTest::addColumn<QString>("primeraLinea");
+
+    // Would clear the terminal and paint what follows red.
+    const QString nombre = QStringLiteral("x\x1b[2J\x1b[31m.vcf");
+    const QString mostrado = QStringLiteral("«x\uFFFD[2J\uFFFD[31m.vcf»");
+    QTest::newRow("archivo que falta")
+        << QStringList{"--importar-vcard", nombre} << 1
+        << QStringLiteral("tulmira: No se encontró el archivo %1.").arg(mostrado);
+    QTest::newRow("tarjeta de un archivo así")
+        << QStringList{"--importar-vcard", QStringLiteral("r\x1b[2J.vcf")} << 1
+        << QStringLiteral(
+               "Tarjeta 1 de «r\uFFFD[2J.vcf»: se rechaza: está mal formada: la línea 3 no es una "
+               "propiedad (le falta «:»).");
+    QTest::newRow("exportado a ese archivo")
+        << QStringList{"--exportar-vcard", nombre} << 0
+        << QStringLiteral("Se exportó 1 contacto a %1.").arg(mostrado);
+    QTest::newRow("exportado a ese vdir")
+        << QStringList{"--exportar-vdir", nombre} << 0
+        << QStringLiteral("Se exportó 1 contacto a %1: 1 archivo escrito y 0 sin cambios.")
+               .arg(mostrado);
+    QTest::newRow("opción desconocida")
+        << QStringList{"--x\x1b[2J"} << 2
+        << QStringLiteral("tulmira: opción desconocida: «--x\uFFFD[2J».");
+    QTest::newRow("argumento que sobra")
+        << QStringList{"--exportar-vdir", "d", nombre} << 2
+        << QStringLiteral("tulmira: argumento no admitido: %1.").arg(mostrado);
+}
+
+void PruebaLineaOrdenes::nombreConControles() {
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, codigo);
+    QFETCH(QString, primeraLinea);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Linea("Uno", "Ana")));
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("r\x1b[2J.vcf")),
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nfin\r\nEND:VCARD\r\n"));
+    const Resultado resultado = EjecutarEn(directorio.path(), argumentos);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, codigo);
+    QCOMPARE(PrimeraLinea(codigo == 0 ? resultado.salida : resultado.error), primeraLinea);
+    QVERIFY2(!(resultado.salida + resultado.error).contains(u'\x1b'),
+             qPrintable(resultado.salida + resultado.error));
 }
 
 void PruebaLineaOrdenes::exportarSinTocarDatos_data() {

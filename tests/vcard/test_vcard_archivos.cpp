@@ -245,10 +245,11 @@ void PruebaVcardArchivos::importarReplanea_data() {
     QTest::addColumn<QString>("cambio");
     QTest::addColumn<int>("entran");
     QTest::addColumn<ResultadoImportacion>("resultado");
-    // What another program does to the file between the reading and the writing.
-    QTest::newRow("nada") << "" << 2 << ResultadoImportacion::EnParte;
-    QTest::newRow("añade una de las tarjetas") << "Bea" << 1 << ResultadoImportacion::EnParte;
-    QTest::newRow("quita la que ya estaba") << "sin Ana" << 3 << ResultadoImportacion::EnParte;
+    // What another program does to the file between the reading and the writing. Every card
+    // ends up in the file, imported now, already there or a repeat, so the import is complete.
+    QTest::newRow("nada") << "" << 2 << ResultadoImportacion::Completa;
+    QTest::newRow("añade una de las tarjetas") << "Bea" << 1 << ResultadoImportacion::Completa;
+    QTest::newRow("quita la que ya estaba") << "sin Ana" << 3 << ResultadoImportacion::Completa;
     QTest::newRow("lo llena") << "lleno" << 0 << ResultadoImportacion::Ninguna;
 }
 
@@ -311,7 +312,8 @@ void PruebaVcardArchivos::problemasAcotados() {
     QVERIFY(problemas[kMaximoProblemas - 1].starts_with("Tarjeta 1000 de"));
     QCOMPARE(problemas.back(), std::string("Y 500 avisos más, que no se muestran."));
     QCOMPARE(importacion.Escribir(), 0u);
-    QCOMPARE(importacion.Resultado(), ResultadoImportacion::EnParte);
+    // Every card refused: nothing was written.
+    QCOMPARE(importacion.Resultado(), ResultadoImportacion::Ninguna);
     QVERIFY(!fs::exists(m_dir / "personas.dat"));
 }
 
