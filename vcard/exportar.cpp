@@ -5,10 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "store/archivo_nuevo.h"
+#include "store/error_almacen.h"
 #include "store/flujo_fd.h"
 #include "store/formato_linea.h"
 #include "store/posix.h"
@@ -24,17 +28,36 @@ std::size_t Exportar(const Descriptor& fd, const std::string& nombre, std::ostre
     return ExportarVcard(registros, nombre, salida, nombreSalida, opciones);
 }
 
-// Reads every line once, so that a malformed one throws before anything is written, then goes
-// back to the start. Through the descriptor: a file renamed over the name meanwhile is not read.
-void Comprobar(const Descriptor& fd, const std::string& nombre) {
+// The cards wait, up to this many bytes, until every line is read: a personas.dat within the
+// capacity comes to some 30 KiB of them. Past it the rest of the lines are only checked, and the
+// file is read again for the cards, so that memory stays bounded however large the file.
+constexpr std::size_t kRetenidoMaximo = std::size_t{1} << 20;
+
+// The cards of every record, when they come to at most kRetenidoMaximo bytes; otherwise nothing,
+// with every line read all the same, so that a malformed one throws before anything is written,
+// and the descriptor back at the start. Through the descriptor: a file renamed over the name
+// meanwhile is not read.
+std::optional<std::string> Retener(const Descriptor& fd, const std::string& nombre,
+                                   const OpcionesVcard& opciones, std::size_t& tarjetas) {
     LecturaFd buffer(fd.Fd(), nombre);
     std::istream registros(&buffer);
     registros.exceptions(std::ios::badbit);
     LectorRegistros lector(registros, nombre);
+    ExportadorVcard exportador(opciones);
+    std::string texto;
+    tarjetas = 0;
+    while (!lector.Fin() && texto.size() <= kRetenidoMaximo) {
+        texto += exportador.Exportar(lector.Leer()).texto;
+        ++tarjetas;
+    }
+    if (lector.Fin()) {
+        return texto;
+    }
     while (!lector.Fin()) {
         lector.Leer();
     }
     Rebobinar(fd.Fd(), nombre);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -45,8 +68,17 @@ std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& sali
     struct stat estado {};
     const Descriptor fd = AbrirRegular(datos, nombre, estado);
     // A stream cannot take back what it was given.
-    Comprobar(fd, nombre);
-    return Exportar(fd, nombre, salida, nombreSalida, opciones);
+    std::size_t tarjetas = 0;
+    const std::optional<std::string> retenido = Retener(fd, nombre, opciones, tarjetas);
+    if (!retenido) {
+        return Exportar(fd, nombre, salida, nombreSalida, opciones);
+    }
+    salida.write(retenido->data(), static_cast<std::streamsize>(retenido->size()));
+    salida.flush();
+    if (!salida) {
+        throw ErrorAlmacen::Sistema(nombreSalida, EIO);
+    }
+    return tarjetas;
 }
 
 std::optional<std::size_t> ExportarArchivo(const std::filesystem::path& datos,

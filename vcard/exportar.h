@@ -16,7 +16,7 @@ namespace tulmira {
 // Every record of `datos` in file order, however many, as one vCard stream on `salida`; the file
 // is only read, never sorted or rewritten. Returns the number of cards. A missing or malformed
 // `datos` and a failing `salida` (named `nombreSalida`) throw ErrorAlmacen; every line is read
-// once before the first card, so that a malformed one leaves `salida` untouched.
+// before the first card goes out, so that a malformed one leaves `salida` untouched.
 std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& salida,
                           const std::string& nombreSalida, const OpcionesVcard& opciones = {});
 

@@ -735,28 +735,35 @@ void PruebaLineaOrdenes::exportarSoloLectura() {
 
 void PruebaLineaOrdenes::exportarMalFormado_data() {
     QTest::addColumn<QStringList>("argumentos");
-    // Standard output is a pipe: what went out cannot be taken back.
-    QTest::newRow("a la salida estándar") << QStringList{"--exportar-vcard", "-"};
-    QTest::newRow("a /dev/stdout") << QStringList{"--exportar-vcard", "/dev/stdout"};
-    QTest::newRow("a un archivo") << QStringList{"--exportar-vcard", "copia.vcf"};
-    QTest::newRow("a un vdir") << QStringList{"--exportar-vdir", "vdir"};
+    QTest::addColumn<int>("antes");  // the good lines before the bad one
+    // Standard output is a pipe: what went out cannot be taken back. Sixty cards come to more
+    // than one buffer's worth of output; ten thousand to more than the export keeps back.
+    for (const int antes : {60, 10000}) {
+        QTest::addRow("a la salida estándar, %d antes", antes)
+            << QStringList{"--exportar-vcard", "-"} << antes;
+        QTest::addRow("a /dev/stdout, %d antes", antes)
+            << QStringList{"--exportar-vcard", "/dev/stdout"} << antes;
+    }
+    QTest::newRow("a un archivo") << QStringList{"--exportar-vcard", "copia.vcf"} << 60;
+    QTest::newRow("a un vdir") << QStringList{"--exportar-vdir", "vdir"} << 60;
 }
 
 void PruebaLineaOrdenes::exportarMalFormado() {
     QFETCH(QStringList, argumentos);
+    QFETCH(int, antes);
 
-    // Sixty cards come to more than one buffer's worth of output before the bad line.
     QTemporaryDir directorio;
     QVERIFY(directorio.isValid());
     QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")),
-                    Registros(60) + "\"Mal\"\r\n" + Registros(1)));
+                    Registros(antes) + "\"Mal\"\r\n" + Registros(1)));
     const Resultado resultado = EjecutarEn(directorio.path(), argumentos);
     QCOMPARE(resultado.estado, QProcess::NormalExit);
     QCOMPARE(resultado.codigo, 1);
     QCOMPARE(resultado.salida, QString());
     QCOMPARE(resultado.error,
-             QStringLiteral("tulmira: La línea 61 del archivo «personas.dat» no tiene el formato "
-                            "esperado: tiene menos de cinco valores.\n"));
+             QStringLiteral("tulmira: La línea %1 del archivo «personas.dat» no tiene el formato "
+                            "esperado: tiene menos de cinco valores.\n")
+                 .arg(antes + 1));
     QCOMPARE(Entradas(directorio.path()), QStringList{"personas.dat"});
 }
 

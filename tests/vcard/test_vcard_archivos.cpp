@@ -236,6 +236,22 @@ void PruebaVcardArchivos::exportarArchivo() {
     QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ExportarFlujo(m_dir / "mal.dat", nada, "flujo"));
     QCOMPARE(nada.str(), std::string());
     QCOMPARE(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
+
+    // More cards than a stream's export keeps back while it checks the lines: the same cards,
+    // equal records with their own UIDs, as the file's export writes in one pass.
+    std::vector<Persona> muchos;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string numero = std::to_string(i);
+        muchos.push_back(
+            Registro(i % 3 == 0 ? std::u32string(U"Igual")
+                                : U"Persona " + std::u32string(numero.begin(), numero.end())));
+    }
+    Guardar(m_dir / "muchos.dat", Lineas(muchos));
+    std::ostringstream grande;
+    QCOMPARE(ExportarFlujo(m_dir / "muchos.dat", grande, "flujo"), 8000u);
+    QVERIFY(grande.str().size() > (std::size_t{1} << 20));
+    QCOMPARE(ExportarArchivo(m_dir / "muchos.dat", m_dir / "muchos.vcf"), 8000u);
+    QVERIFY(Leer(m_dir / "muchos.vcf") == grande.str());
 }
 
 void PruebaVcardArchivos::ocultosAbandonados_data() {
