@@ -768,29 +768,32 @@ void PruebaLineaOrdenes::exportarMalFormado() {
 }
 
 void PruebaLineaOrdenes::senalDuranteExportacion_data() {
+    QTest::addColumn<QString>("antes");  // what the shell does first
     QTest::addColumn<QString>("argumentos");
     QTest::addColumn<QString>("senal");
     QTest::addColumn<QString>("llamada");  // the program's first call of it gets the signal
     QTest::addColumn<int>("codigo");       // the shell's status: 128 and the signal's number
 
     const QString archivo = QStringLiteral("--exportar-vcard copia.vcf");
-    const QString vdir = QStringLiteral("--exportar-vdir vdir");
-    QTest::newRow("SIGTERM al escribir") << archivo << "SIGTERM"
+    QTest::newRow("SIGTERM al escribir") << "" << archivo << "SIGTERM"
                                          << "write" << 128 + SIGTERM;
-    QTest::newRow("SIGTERM al sincronizar") << archivo << "SIGTERM"
+    QTest::newRow("SIGTERM al sincronizar") << "" << archivo << "SIGTERM"
                                             << "fsync" << 128 + SIGTERM;
-    QTest::newRow("SIGINT") << archivo << "SIGINT"
+    QTest::newRow("SIGINT") << "" << archivo << "SIGINT"
                             << "fsync" << 128 + SIGINT;
-    QTest::newRow("SIGHUP") << archivo << "SIGHUP"
+    QTest::newRow("SIGHUP") << "" << archivo << "SIGHUP"
                             << "fsync" << 128 + SIGHUP;
-    QTest::newRow("SIGTERM en un vdir") << vdir << "SIGTERM"
+    QTest::newRow("SIGTERM en un vdir") << ""
+                                        << "--exportar-vdir vdir"
+                                        << "SIGTERM"
                                         << "fsync" << 128 + SIGTERM;
     // As under nohup: a signal ignored from the start stays ignored, and the export ends well.
-    QTest::newRow("SIGHUP ignorada") << "trap '' HUP; " + archivo << "SIGHUP"
+    QTest::newRow("SIGHUP ignorada") << "trap '' HUP; " << archivo << "SIGHUP"
                                      << "fsync" << 0;
 }
 
 void PruebaLineaOrdenes::senalDuranteExportacion() {
+    QFETCH(QString, antes);
     QFETCH(QString, argumentos);
     QFETCH(QString, senal);
     QFETCH(QString, llamada);
@@ -802,14 +805,13 @@ void PruebaLineaOrdenes::senalDuranteExportacion() {
     QTemporaryDir directorio;
     QVERIFY(directorio.isValid());
     QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Registros(3)));
-    QString guion = argumentos;
-    const QString exportar = guion.section(QStringLiteral("--exportar"), 0, 0);
-    guion = exportar +
-            QStringLiteral(
-                "strace -f -qq -o /dev/null -e trace=%1 -e inject=%1:signal=%2:when=1 "
-                "\"$TULMIRA\" --exportar")
-                .arg(llamada, senal) +
-            argumentos.section(QStringLiteral("--exportar"), 1) + QStringLiteral("; echo $?");
+    // LeakSanitizer stops the world with ptrace, which fails under strace.
+    const QString guion =
+        antes + QStringLiteral(
+                    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f "
+                    "-qq -o /dev/null -e trace=%1 -e inject=%1:signal=%2:when=1 \"$TULMIRA\" "
+                    "%3; echo $?")
+                    .arg(llamada, senal, argumentos);
     const Resultado resultado = Guion(directorio.path(), guion);
     QCOMPARE(resultado.estado, QProcess::NormalExit);
     QCOMPARE(resultado.salida.section(u'\n', -2, -2).toInt(), codigo);
