@@ -3,7 +3,6 @@
 
 #include "app/intercambio.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <istream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +18,7 @@
 #include "store/archivos.h"
 #include "store/error_almacen.h"
 #include "store/flujo_fd.h"
+#include "store/posix.h"
 #include "textos/codificacion_local.h"
 #include "textos/exportacion.h"
 #include "textos/importacion.h"
@@ -77,29 +78,36 @@ OpcionesVcard Opciones(const Orden& orden) {
     return opciones;
 }
 
-// Whether `fd` is the contact file itself (a shell's `>> personas.dat`): an export written there
-// would turn the contacts into a file no list can load.
-bool EsElArchivoDeDatos(int fd) {
-    struct stat salida {};
-    struct stat datos {};
-    return ::fstat(fd, &salida) == 0 && ::stat(kArchivoDatos, &datos) == 0 &&
-           salida.st_dev == datos.st_dev && salida.st_ino == datos.st_ino;
+// `-`, or a name of one of this process's descriptors (/dev/stdout, /dev/fd/3), with no summary.
+int ExportarPorDescriptor(int fd, const std::string& nombre, const Orden& orden) {
+    // The shell's `>> personas.dat`, or its `>`: an export written there would turn the contacts
+    // into a file no list can load.
+    if (MismoArchivo(kArchivoDatos, fd)) {
+        if (fd != STDOUT_FILENO) {
+            Avisar("tulmira: " + TextoDestinoEsDatos(nombre));
+        } else if (VaciadoAlAbrir(fd)) {
+            Avisar("tulmira: " + TextoSalidaVaciaDatos(kArchivoDatos));
+        } else {
+            Avisar("tulmira: " + TextoSalidaEsDatos(kArchivoDatos));
+        }
+        return kSalidaError;
+    }
+    EscrituraFd buffer(fd, nombre);
+    std::ostream salida(&buffer);
+    salida.exceptions(std::ios::badbit);
+    ExportarFlujo(kArchivoDatos, salida, nombre, Opciones(orden));
+    return kSalidaBien;
 }
 
 int ExportarVcard(const Orden& orden) {
     const QString& archivo = orden.archivos.front();
     if (archivo == QStringLiteral("-")) {
-        if (EsElArchivoDeDatos(STDOUT_FILENO)) {
-            Avisar("tulmira: " + TextoSalidaEsDatos(kArchivoDatos));
-            return kSalidaError;
-        }
-        EscrituraFd buffer(STDOUT_FILENO, kSalidaEstandar);
-        std::ostream salida(&buffer);
-        salida.exceptions(std::ios::badbit);
-        ExportarFlujo(kArchivoDatos, salida, kSalidaEstandar, Opciones(orden));
-        return kSalidaBien;
+        return ExportarPorDescriptor(STDOUT_FILENO, kSalidaEstandar, orden);
     }
     const fs::path destino = Ruta(archivo);
+    if (const std::optional<int> fd = DescriptorNombrado(destino, destino.string())) {
+        return ExportarPorDescriptor(*fd, destino.string(), orden);
+    }
     const std::optional<std::size_t> tarjetas =
         ExportarArchivo(kArchivoDatos, destino, Opciones(orden));
     if (!tarjetas) {

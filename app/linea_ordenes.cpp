@@ -383,6 +383,12 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
     if (!posicionales.isEmpty()) {
         return noAdmitidos(posicionales);
     }
+    if (orden.accion == Accion::ExportarVdir && orden.archivos.front() == QStringLiteral("-")) {
+        return UsoIncorrecto(
+            QStringLiteral("«-» no vale como directorio de «--exportar-vdir»: en las demás "
+                           "opciones es la entrada o la salida estándar; para un directorio con "
+                           "ese nombre, escriba «./-»."));
+    }
     return orden;
 }
 

@@ -11,6 +11,7 @@
 #include "app/intercambio.h"
 #include "app/linea_ordenes.h"
 #include "app/ventana.h"
+#include "store/posix.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ int main(int argc, char* argv[]) {
     // Past a file-size limit a write then fails with EFBIG, which is reported, instead of the
     // signal killing the program half-way.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A Ctrl+C, a kill or a closed terminal leaves no half-written hidden file behind.
+    tulmira::InstalarBorradoDeOcultos();
 
     const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(argc, argv);
     switch (orden.accion) {

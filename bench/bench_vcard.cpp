@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "bench/directorio_bench.h"
@@ -27,9 +29,9 @@ using namespace tulmira;
 namespace {
 
 // Contacts with every field used, accents included, in descending order: the import sorts them.
-std::string Registros() {
+std::string Registros(int cuantos = kCapacidad) {
     std::string bytes;
-    for (int k = kCapacidad - 1; k >= 0; --k) {
+    for (int k = cuantos - 1; k >= 0; --k) {
         Persona p;
         std::u32string numero;
         for (const char c : std::to_string(1000 + k)) {
@@ -53,6 +55,13 @@ std::string Leer(const fs::path& archivo) {
     std::ifstream entrada(archivo, std::ios::binary);
     return {std::istreambuf_iterator<char>(entrada), {}};
 }
+
+// A standard output that takes every byte at no cost, so that only the export's own work shows.
+class SalidaNula : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char* /*datos*/, std::streamsize n) override { return n; }
+};
 
 // The baseline's write: `n` bytes of `bytes` in place of `destino`, as every write here goes.
 void Reemplazar(const fs::path& destino, const std::string& bytes, std::size_t n) {
@@ -89,6 +98,18 @@ void BM_ExportarBase(benchmark::State& estado) {
     }
 }
 
+// To a stream, as `--exportar-vcard -` writes: every line is checked before the first byte goes
+// out. The argument is the number of records; past the capacity only an export reads them all.
+void BM_ExportarFlujo(benchmark::State& estado) {
+    Directorio directorio;
+    Escribir("grande.dat", Registros(static_cast<int>(estado.range(0))));
+    SalidaNula nula;
+    std::ostream salida(&nula);
+    for (auto _ : estado) {
+        benchmark::DoNotOptimize(ExportarFlujo("grande.dat", salida, "salida"));
+    }
+}
+
 // Into an empty directory: read, map and plan the 101 cards, then add them sorted.
 void BM_ImportarVcard(benchmark::State& estado) {
     Directorio directorio;
@@ -119,6 +140,7 @@ void BM_ImportarBase(benchmark::State& estado) {
 
 BENCHMARK(BM_ExportarVcard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExportarBase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportarFlujo)->Arg(kCapacidad)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportarVcard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ImportarBase)->Unit(benchmark::kMicrosecond);
 

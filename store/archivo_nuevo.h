@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "store/flujo_fd.h"
 #include "store/posix.h"
@@ -16,7 +19,10 @@ namespace tulmira {
 
 // The new content of a file, written to a hidden file beside it and put in its place only by a
 // Confirmar: flush, fsync, rename over the name, fsync the directory. Until then the old file is
-// untouched, and an unconfirmed new file is removed. This is the one way the store changes a file.
+// untouched, and an unconfirmed new file is removed, also by the handler InstalarBorradoDeOcultos
+// installs when SIGINT, SIGTERM or SIGHUP ends the process. This is the one way the store changes
+// a file. The hidden file is `.NAME.XXXXXX`, NAME cut short where the directory's longest name
+// would not hold the whole.
 class ArchivoNuevo {
 public:
     // With `modelo`, the new file gets its mode, group and owner, or ArchivoNuevo fails with
@@ -47,8 +53,10 @@ private:
     // a constructor that fails after creating the file removes it too.
     struct Oculto {
         std::filesystem::path ruta;
+        int anotacion = -1;  // its place in the table the signal handler removes files by
         bool puesto = false;
         ~Oculto();
+        void Poner();
     };
 
     void Preparar();
@@ -62,5 +70,19 @@ private:
     std::ostream m_flujo;
     Identidad m_puesto;
 };
+
+// How old a hidden file of ArchivoNuevo's must be before a later write takes it for one that a
+// kill the handler cannot catch left behind (SIGKILL, a crash, a power cut): far longer than any
+// write takes.
+inline constexpr std::chrono::hours kEdadAbandonado{1};
+
+// Removes what ArchivoNuevo left beside `destino` when it was killed mid-write: names of exactly
+// the form it gives the hidden files for that name, that are regular files of this user's last
+// changed more than kEdadAbandonado ago. Nothing else is touched; a failure stops the search and
+// is not an error, as only tidying is lost.
+void BorrarAbandonados(const std::filesystem::path& destino);
+// The same in `directorio`, for every name `esDestino` takes for one of its caller's files.
+void BorrarAbandonados(const std::filesystem::path& directorio,
+                       const std::function<bool(std::string_view)>& esDestino);
 
 }  // namespace tulmira

@@ -37,6 +37,10 @@ const char* Nombre(TipoError tipo) {
             return "not a directory";
         case TipoError::SinCapacidad:
             return "no room for more records";
+        case TipoError::DirectorioNoEncontrado:
+            return "directory not found";
+        case TipoError::EnlaceRoto:
+            return "symbolic link to nothing";
     }
     return "error";
 }

@@ -23,6 +23,8 @@ enum class TipoError {
     PropietarioNoConservado,    // the replacement could not be given the file's owner or group
     NoEsDirectorio,             // a file, or anything but a directory, where a directory should be
     SinCapacidad,               // the file has no room for the records to add
+    DirectorioNoEncontrado,     // a directory named, or one above a name, does not exist
+    EnlaceRoto,                 // a symbolic link that leads to nothing, where a name must be
 };
 
 // What is wrong with a malformed line.

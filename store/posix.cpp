@@ -4,13 +4,84 @@
 #include "store/posix.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
 
 #include "store/error_almacen.h"
 
 namespace tulmira {
+
+namespace {
+
+constexpr std::array<int, 3> kSenalesDeFin = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t SenalesDeFin() {
+    sigset_t senales;
+    sigemptyset(&senales);
+    for (const int senal : kSenalesDeFin) {
+        sigaddset(&senales, senal);
+    }
+    return senales;
+}
+
+// A hidden file in flight, for the handler: its name is read only once `estado` says it is whole.
+struct OcultoEnCurso {
+    enum : int { kLibre, kEscribiendose, kAnotado };
+    std::atomic<int> estado{kLibre};
+    std::array<char, PATH_MAX> ruta{};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads it");
+
+// As many as a process writes at once, with room to spare: one export or change at a time each.
+std::array<OcultoEnCurso, 16> g_ocultosEnCurso;
+
+extern "C" void BorrarOcultosYTerminar(int senal) {
+    for (OcultoEnCurso& oculto : g_ocultosEnCurso) {
+        if (oculto.estado.load(std::memory_order_acquire) == OcultoEnCurso::kAnotado) {
+            ::unlink(oculto.ruta.data());
+        }
+    }
+    // Blocked while this runs: the default action comes as soon as it returns.
+    struct sigaction porDefecto {};
+    porDefecto.sa_handler = SIG_DFL;
+    ::sigaction(senal, &porDefecto, nullptr);
+    ::raise(senal);
+}
+
+// This process's own descriptor directories, as the kernel names them once resolved.
+std::vector<std::filesystem::path> DirectoriosDeDescriptores() {
+    std::vector<std::filesystem::path> directorios;
+    for (const char* propio : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        std::error_code error;
+        std::filesystem::path real = std::filesystem::canonical(propio, error);
+        if (!error) {
+            directorios.push_back(std::move(real));
+        }
+    }
+    return directorios;
+}
+
+// The descriptor a name in a descriptor directory stands for, as the kernel reads it: decimal,
+// no sign and no leading zero.
+std::optional<int> NumeroDeDescriptor(const std::string& texto) {
+    int fd = -1;
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), fd);
+    if (error != std::errc() || fin != texto.data() + texto.size() || fd < 0 ||
+        (texto.size() > 1 && texto.front() == '0')) {
+        return std::nullopt;
+    }
+    return fd;
+}
+
+}  // namespace
 
 Descriptor& Descriptor::operator=(Descriptor&& otro) noexcept {
     if (this != &otro) {
@@ -99,6 +170,50 @@ std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::str
     throw ErrorAlmacen::Sistema(nombre, ELOOP);
 }
 
+std::optional<int> DescriptorNombrado(std::filesystem::path ruta, const std::string& nombre) {
+    const std::vector<std::filesystem::path> propios = DirectoriosDeDescriptores();
+    if (propios.empty()) {
+        return std::nullopt;
+    }
+    constexpr int kMaximoSaltos = 40;  // as the kernel's own limit
+    for (int salto = 0; salto < kMaximoSaltos; ++salto) {
+        // Told by the directory, before the link is read: what a descriptor's link says is no
+        // name to write to (a pipe's, a deleted file's).
+        std::error_code sinDirectorio;
+        const std::filesystem::path directorio =
+            std::filesystem::canonical(DirectorioDe(ruta), sinDirectorio);
+        if (!sinDirectorio && std::ranges::find(propios, directorio) != propios.end()) {
+            const std::optional<int> fd = NumeroDeDescriptor(ruta.filename().string());
+            if (!fd || ::fcntl(*fd, F_GETFD) < 0) {
+                throw ErrorAlmacen::Sistema(nombre, EBADF);
+            }
+            return fd;
+        }
+        struct stat estado {};
+        if (::lstat(ruta.c_str(), &estado) != 0 || !S_ISLNK(estado.st_mode)) {
+            return std::nullopt;
+        }
+        std::error_code error;
+        const std::filesystem::path destino = std::filesystem::read_symlink(ruta, error);
+        if (error) {
+            return std::nullopt;
+        }
+        ruta = destino.is_absolute() ? destino : ruta.parent_path() / destino;
+    }
+    return std::nullopt;
+}
+
+void Rebobinar(int fd, const std::string& nombre) {
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+}
+
+std::size_t LargoMaximoNombre(const std::filesystem::path& directorio) {
+    const long largo = ::pathconf(directorio.c_str(), _PC_NAME_MAX);
+    return largo > 0 ? static_cast<std::size_t>(largo) : NAME_MAX;
+}
+
 Descriptor AbrirRegular(const std::filesystem::path& ruta, const std::string& nombre,
                         struct stat& estado, SiFalta siFalta) {
     Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -170,15 +285,54 @@ bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado) 
            otro.st_ino == estado.st_ino;
 }
 
+bool MismoArchivo(const std::filesystem::path& ruta, int fd) {
+    struct stat estado {};
+    return ::fstat(fd, &estado) == 0 && MismoArchivo(ruta, estado);
+}
+
 bool EsArchivoRegular(const std::filesystem::path& ruta) {
     struct stat estado {};
     return ::stat(ruta.c_str(), &estado) == 0 && S_ISREG(estado.st_mode);
 }
 
-void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::string& nombre) {
-    if (::mkdir(directorio.c_str(), 0777) != 0 && errno != EEXIST) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
+bool EsEnlaceSimbolico(const std::filesystem::path& ruta) {
+    struct stat estado {};
+    return ::lstat(ruta.c_str(), &estado) == 0 && S_ISLNK(estado.st_mode);
+}
+
+bool ArchivoPropioMasViejoQue(const std::filesystem::path& ruta, std::chrono::seconds edad) {
+    struct stat estado {};
+    if (::lstat(ruta.c_str(), &estado) != 0 || !S_ISREG(estado.st_mode) ||
+        estado.st_uid != ::geteuid()) {
+        return false;
     }
+    const auto cambiado = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(estado.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(estado.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - cambiado > edad;
+}
+
+bool VaciadoAlAbrir(int fd) {
+    struct stat estado {};
+    const int modo = ::fcntl(fd, F_GETFL);
+    return ::fstat(fd, &estado) == 0 && estado.st_size == 0 && modo >= 0 && (modo & O_APPEND) == 0;
+}
+
+void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::string& nombre) {
+    if (::mkdir(directorio.c_str(), 0777) == 0 || errno == EEXIST) {
+        return;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        // Named as what is missing: the directory above, which is not made.
+        const std::filesystem::path arriba =
+            DirectorioDe(directorio.has_filename() ? directorio : directorio.parent_path());
+        throw ErrorAlmacen(
+            EsEnlaceSimbolico(arriba) ? TipoError::EnlaceRoto : TipoError::DirectorioNoEncontrado,
+            arriba.string());
+    }
+    throw ErrorAlmacen::Sistema(nombre, error);
 }
 
 std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
@@ -211,6 +365,53 @@ std::optional<Identidad> IdentidadActual(const std::filesystem::path& ruta,
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
     return IdentidadDe(estado);
+}
+
+SenalesRetenidas::SenalesRetenidas() {
+    const sigset_t senales = SenalesDeFin();
+    ::pthread_sigmask(SIG_BLOCK, &senales, &m_antes);
+}
+
+SenalesRetenidas::~SenalesRetenidas() {
+    ::pthread_sigmask(SIG_SETMASK, &m_antes, nullptr);
+}
+
+int AnotarOculto(const std::filesystem::path& ruta) {
+    // Absolute, so that a later change of the working directory does not lead the handler astray.
+    std::error_code error;
+    const std::filesystem::path absoluta = std::filesystem::absolute(ruta, error);
+    const std::string& texto = (error ? ruta : absoluta).native();
+    if (texto.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < g_ocultosEnCurso.size(); ++i) {
+        OcultoEnCurso& oculto = g_ocultosEnCurso[i];
+        int libre = OcultoEnCurso::kLibre;
+        if (oculto.estado.compare_exchange_strong(libre, OcultoEnCurso::kEscribiendose)) {
+            std::memcpy(oculto.ruta.data(), texto.c_str(), texto.size() + 1);
+            oculto.estado.store(OcultoEnCurso::kAnotado, std::memory_order_release);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void OlvidarOculto(int anotacion) {
+    if (anotacion >= 0 && static_cast<std::size_t>(anotacion) < g_ocultosEnCurso.size()) {
+        g_ocultosEnCurso[static_cast<std::size_t>(anotacion)].estado.store(OcultoEnCurso::kLibre);
+    }
+}
+
+void InstalarBorradoDeOcultos() {
+    struct sigaction borrar {};
+    borrar.sa_handler = BorrarOcultosYTerminar;
+    borrar.sa_mask = SenalesDeFin();
+    for (const int senal : kSenalesDeFin) {
+        struct sigaction actual {};
+        if (::sigaction(senal, nullptr, &actual) == 0 && actual.sa_handler != SIG_IGN) {
+            ::sigaction(senal, &borrar, nullptr);
+        }
+    }
 }
 
 Identidad IdentidadDe(const struct stat& estado) {

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -55,6 +58,19 @@ int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 // Any other failure to tell is an error. `nombre` is for messages.
 std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::string& nombre);
 
+// The descriptor of this process that the name leads to through its descriptor directory
+// (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link to one of them), or nothing for
+// any other name. Such a name is written through the descriptor: what it finally leads to may be
+// a pipe, or a file that others write too. A descriptor named there but not open is EntradaSalida
+// (EBADF). `nombre` is for messages.
+std::optional<int> DescriptorNombrado(std::filesystem::path ruta, const std::string& nombre);
+
+// Back to the start of an open file; a failure throws naming `nombre`.
+void Rebobinar(int fd, const std::string& nombre);
+
+// The longest file name the directory takes.
+std::size_t LargoMaximoNombre(const std::filesystem::path& directorio);
+
 // What an operation takes a missing file for.
 enum class SiFalta {
     Error,  // ArchivoNoEncontrado
@@ -82,17 +98,53 @@ void ComprobarEscritura(const std::filesystem::path& ruta, const std::string& no
 std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std::string& nombre);
 // Whether the name leads to the very file `estado` describes; false also when that cannot be told.
 bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado);
+// Whether the name leads to the file the descriptor is open on; false also when that cannot be
+// told.
+bool MismoArchivo(const std::filesystem::path& ruta, int fd);
 // Whether the name is, or leads to, a regular file; false also when that cannot be told.
 bool EsArchivoRegular(const std::filesystem::path& ruta);
+// Whether the name itself is a symbolic link; false also when that cannot be told.
+bool EsEnlaceSimbolico(const std::filesystem::path& ruta);
+// Whether the name itself (not what a link leads to) is a regular file of this user's, last
+// changed longer than `edad` ago; false also when that cannot be told.
+bool ArchivoPropioMasViejoQue(const std::filesystem::path& ruta, std::chrono::seconds edad);
+// Whether the descriptor's file is empty and was opened without O_APPEND: what a shell's `>`
+// leaves of a file, where `>>` leaves it as it was.
+bool VaciadoAlAbrir(int fd);
 
 // Makes the directory, with the mode the umask gives, unless the name is already taken: by what,
-// is for the caller to check.
+// is for the caller to check. A directory above that is missing is DirectorioNoEncontrado naming
+// it (EnlaceRoto where it is a link to nothing): it is not made.
 void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::string& nombre);
 // What the directory holds, in the order the system lists it; a failure throws naming `nombre`.
 std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
                                               const std::string& nombre);
 // Removes the name, a link itself and never what it leads to; a failure throws naming the file.
 void BorrarArchivo(const std::filesystem::path& ruta);
+
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread while it lives, so that a hidden file is made,
+// renamed or removed together with its note in the table below, as one step for the handler.
+class SenalesRetenidas {
+public:
+    SenalesRetenidas();
+    SenalesRetenidas(const SenalesRetenidas&) = delete;
+    SenalesRetenidas& operator=(const SenalesRetenidas&) = delete;
+    ~SenalesRetenidas();
+
+private:
+    sigset_t m_antes{};
+};
+
+// Notes a hidden file being written in a fixed table that a signal handler can read; returns its
+// place there, or -1 when the table is full or the name too long: such a file is left by a kill
+// as it is by SIGKILL. The store keeps the table whether or not the handler is installed.
+int AnotarOculto(const std::filesystem::path& ruta);
+// Takes the note out of the table, once the file is renamed into place or removed.
+void OlvidarOculto(int anotacion);
+// For a program's start-up: a handler of SIGINT, SIGTERM and SIGHUP (those not ignored, as under
+// nohup) that removes the noted hidden files and then ends the process by the signal's default
+// action.
+void InstalarBorradoDeOcultos();
 
 // What tells one version of a file from another without reading it.
 struct Identidad {

@@ -59,6 +59,12 @@ std::string TextoSalidaEsDatos(std::string_view datos) {
            "; la exportación necesita otro destino. No se cambió nada.";
 }
 
+std::string TextoSalidaVaciaDatos(std::string_view datos) {
+    return "la salida estándar es el archivo de los contactos " + CitarArchivo(datos) +
+           ", y la redirección («>») lo vació antes de que Tulmira lo leyera: los contactos que "
+           "tenía ya no están en él. Tulmira no escribió nada.";
+}
+
 std::string TextoSalidaNoEscrita() {
     return "no se pudo escribir en la salida estándar.";
 }

@@ -27,6 +27,8 @@ std::string TextoExportacionVdir(const ResultadoVdir& resultado, std::string_vie
 std::string TextoDestinoEsDatos(std::string_view destino);
 std::string TextoNoExportarADatos(std::string_view destino);
 std::string TextoSalidaEsDatos(std::string_view datos);
+// The same when the shell's `>` emptied the contact file before the program could read it.
+std::string TextoSalidaVaciaDatos(std::string_view datos);
 
 // Standard output refused the summary.
 std::string TextoSalidaNoEscrita();

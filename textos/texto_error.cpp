@@ -144,6 +144,10 @@ std::string TextoError(const ErrorAlmacen& error) {
                    ". No se cambió nada; inténtelo de nuevo dentro de un momento.";
         case TipoError::NoEsDirectorio:
             return archivo + " no es un directorio.";
+        case TipoError::DirectorioNoEncontrado:
+            return "No se encontró el directorio " + archivo + ".";
+        case TipoError::EnlaceRoto:
+            return archivo + " es un enlace simbólico a algo que no existe.";
         case TipoError::NoEsArchivoRegular:
             return error.Causa().value() == EISDIR
                        ? archivo + " es un directorio, no un archivo."

@@ -9,6 +9,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "store/archivo_entrada.h"
@@ -66,11 +67,29 @@ bool DeTulmira(const fs::path& ruta) {
 void ComprobarDirectorio(const fs::path& directorio, const std::string& nombre) {
     const std::optional<struct stat> estado = EstadoDe(directorio, nombre);
     if (!estado) {
-        throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, nombre);
+        throw ErrorAlmacen(EsEnlaceSimbolico(directorio) ? TipoError::EnlaceRoto
+                                                         : TipoError::DirectorioNoEncontrado,
+                           nombre);
     }
     if (!S_ISDIR(estado->st_mode)) {
         throw ErrorAlmacen(TipoError::NoEsDirectorio, nombre);
     }
+}
+
+// A name an export gives a card: `<UID>.vcf`, the UID in lower-case 8-4-4-4-12 form.
+bool EsNombreDeTarjeta(std::string_view nombre) {
+    constexpr std::string_view kForma = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.vcf";
+    if (nombre.size() != kForma.size() || !nombre.ends_with(".vcf")) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 4 < kForma.size(); ++i) {
+        const char c = nombre[i];
+        const bool hexadecimal = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (kForma[i] == '-' ? c != '-' : !hexadecimal) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The directory's `*.vcf` entries, in name order.
@@ -99,6 +118,7 @@ ResultadoVdir ExportarVdir(const fs::path& datos, const fs::path& directorio,
     CrearDirectorioSiFalta(directorio, nombre);
     ComprobarDirectorio(directorio, nombre);
     const Bloqueo bloqueo(directorio / ".", nombre);
+    BorrarAbandonados(directorio, EsNombreDeTarjeta);
 
     ResultadoVdir resultado;
     resultado.contactos = tarjetas.size();

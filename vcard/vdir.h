@@ -21,9 +21,10 @@ struct ResultadoVdir {
 // under the store's lock on it. A file that already holds its card byte for byte is not touched;
 // the others are written beside their name and put in its place whole, replacing a link of that
 // name rather than following it; new files get the mode the umask gives. Then every other `.vcf`
-// file there that Tulmira wrote (by its PRODID) is removed, and nothing else. `datos` is only
-// read; a missing or malformed one throws ErrorAlmacen before anything is written, as does a
-// `directorio` that is not a directory.
+// file there that Tulmira wrote (by its PRODID) is removed, and nothing else, as are the hidden
+// files of cards an earlier export was killed in the middle of (BorrarAbandonados). `datos` is
+// only read; a missing or malformed one throws ErrorAlmacen before anything is written, as does a
+// `directorio` that is not a directory, or is missing with the directory above it.
 ResultadoVdir ExportarVdir(const std::filesystem::path& datos,
                            const std::filesystem::path& directorio,
                            const OpcionesVcard& opciones = {});

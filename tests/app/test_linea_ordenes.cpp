@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,54 @@ QByteArray Leer(const QString& ruta) {
     return archivo.open(QIODevice::ReadOnly) ? archivo.readAll() : QByteArray();
 }
 
+// Runs `guion` with /bin/sh in `directorio`, the program as "$TULMIRA", with no display.
+Resultado Guion(const QString& directorio, const QString& guion) {
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        entorno.remove(QString::fromLatin1(variable));
+    }
+    entorno.insert(QStringLiteral("TULMIRA"), QStringLiteral(TULMIRA_PROGRAMA));
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio);
+    proceso.setProcessEnvironment(entorno);
+    proceso.setStandardInputFile(QProcess::nullDevice());
+    proceso.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), guion});
+    Resultado resultado;
+    if (!proceso.waitForFinished(60000)) {
+        proceso.kill();
+        proceso.waitForFinished();
+        return resultado;
+    }
+    resultado.estado = proceso.exitStatus();
+    resultado.codigo = proceso.exitCode();
+    resultado.salida = QString::fromUtf8(proceso.readAllStandardOutput());
+    resultado.error = QString::fromUtf8(proceso.readAllStandardError());
+    return resultado;
+}
+
+ino_t Nodo(const QString& ruta) {
+    struct stat estado {};
+    return ::stat(QFile::encodeName(ruta).constData(), &estado) == 0 ? estado.st_ino : 0;
+}
+
+// Every name in the directory, hidden ones included, sorted.
+QStringList Entradas(const QString& directorio) {
+    QStringList nombres =
+        QDir(directorio)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::NoSort);
+    nombres.sort();
+    return nombres;
+}
+
+// Whether strace can run a program here and send it a signal at a system call of its own.
+bool PuedeTrazar() {
+    QProcess prueba;
+    prueba.start(QStringLiteral("strace"), {"-qq", "-o", "/dev/null", "true"});
+    return prueba.waitForFinished(20000) && prueba.exitStatus() == QProcess::NormalExit &&
+           prueba.exitCode() == 0;
+}
+
 }  // namespace
 
 class PruebaLineaOrdenes : public QObject {
@@ -124,6 +173,15 @@ private slots:
     void nombreConControles();
     void exportarSinTocarDatos_data();
     void exportarSinTocarDatos();
+    void salidaEsDatos_data();
+    void salidaEsDatos();
+    void exportarPorDescriptor_data();
+    void exportarPorDescriptor();
+    void exportarSoloLectura();
+    void exportarMalFormado_data();
+    void exportarMalFormado();
+    void senalDuranteExportacion_data();
+    void senalDuranteExportacion();
 };
 
 void PruebaLineaOrdenes::lineaDeOrdenes_data() {
@@ -356,6 +414,9 @@ void PruebaLineaOrdenes::importar_data() {
         << Linea("Uno", "Ana") << QStringList{"--importar-vcard", "bea.vcf", "falta.vcf"}
         << QByteArray() << 1 << QString()
         << QStringLiteral("tulmira: No se encontró el archivo «falta.vcf».") << Linea("Uno", "Ana");
+    QTest::newRow("vdir «-» que no existe")
+        << QByteArray() << QStringList{"--importar-vdir", "-"} << QByteArray() << 1 << QString()
+        << QStringLiteral("tulmira: No se encontró el directorio «-».") << QByteArray();
     QTest::newRow("un directorio como vCard")
         << QByteArray() << QStringList{"--importar-vcard", "vdir"} << QByteArray() << 1 << QString()
         << QStringLiteral("tulmira: «vdir» es un directorio, no un archivo.") << QByteArray();
@@ -571,6 +632,24 @@ void PruebaLineaOrdenes::exportar_data() {
     QTest::newRow("vdir sobre un archivo")
         << QStringList{"--exportar-vdir", "personas.dat"} << 1 << QByteArray()
         << QStringLiteral("tulmira: «personas.dat» no es un directorio.");
+    QTest::newRow("vdir sin el directorio de arriba")
+        << QStringList{"--exportar-vdir", "falta/vdir"} << 1 << QByteArray()
+        << QStringLiteral("tulmira: No se encontró el directorio «falta».");
+    QTest::newRow("vdir en un enlace roto")
+        << QStringList{"--exportar-vdir", "roto"} << 1 << QByteArray()
+        << QStringLiteral("tulmira: «roto» es un enlace simbólico a algo que no existe.");
+    QTest::newRow("vdir «-»") << QStringList{"--exportar-vdir", "-"} << 2 << QByteArray()
+                              << QStringLiteral(
+                                     "tulmira: «-» no vale como directorio de «--exportar-vdir»: "
+                                     "en las demás opciones es la entrada o la salida estándar; "
+                                     "para un directorio con ese nombre, escriba «./-».");
+    // The longest names a directory takes: the hidden file written beside them must fit too.
+    for (const int largo : {249, 255}) {
+        const QString nombre = QString(largo - 4, u'n') + QStringLiteral(".vcf");
+        QTest::addRow("nombre de %d bytes", largo)
+            << QStringList{"--exportar-vcard", nombre} << 0
+            << QStringLiteral("Se exportó 1 contacto a «%1».\n").arg(nombre).toUtf8() << QString();
+    }
 }
 
 void PruebaLineaOrdenes::exportar() {
@@ -583,6 +662,7 @@ void PruebaLineaOrdenes::exportar() {
     QVERIFY(directorio.isValid());
     const QByteArray datos = Linea("Uno", "Ana", "600 111 222");
     QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), datos));
+    QVERIFY(QFile::link(QStringLiteral("falta"), directorio.filePath(QStringLiteral("roto"))));
     const Resultado resultado = EjecutarEn(directorio.path(), argumentos);
     QCOMPARE(resultado.estado, QProcess::NormalExit);
     QCOMPARE(resultado.codigo, codigo);
@@ -597,9 +677,16 @@ void PruebaLineaOrdenes::exportar() {
     QVERIFY2(PrimeraLinea(resultado.error).startsWith(esperado), qPrintable(resultado.error));
     QCOMPARE(resultado.error.isEmpty(), error.isEmpty());
     QCOMPARE(Leer(directorio.filePath(QStringLiteral("personas.dat"))), datos);
-    if (argumentos.last() == QStringLiteral("copia.vcf")) {
-        QVERIFY(Leer(directorio.filePath(QStringLiteral("copia.vcf"))).startsWith("BEGIN:VCARD"));
+    // Nothing but what was asked for: no directory named "-", no hidden file left beside.
+    QStringList esperadas{"personas.dat", "roto"};
+    if (codigo == 0 && argumentos[1] != QStringLiteral("-")) {
+        esperadas.append(argumentos[1]);
+        if (argumentos[0] == QStringLiteral("--exportar-vcard")) {
+            QVERIFY(Leer(directorio.filePath(argumentos[1])).startsWith("BEGIN:VCARD"));
+        }
     }
+    esperadas.sort();
+    QCOMPARE(Entradas(directorio.path()), esperadas);
 }
 
 void PruebaLineaOrdenes::nombreIlegible() {
@@ -724,6 +811,237 @@ void PruebaLineaOrdenes::exportarSinTocarDatos() {
     QCOMPARE(despues.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
     QCOMPARE(despues.st_mtim.tv_sec, antes.st_mtim.tv_sec);
     QCOMPARE(Leer(archivo), datos);
+}
+
+void PruebaLineaOrdenes::salidaEsDatos_data() {
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<bool>("anadir");  // the shell's `>>`; otherwise `>`, which empties the file
+    QTest::addColumn<QByteArray>("datos");
+    QTest::addColumn<QString>("error");
+
+    const QString esDatos = QStringLiteral(
+        "tulmira: la salida estándar es el archivo de los contactos «personas.dat»; la "
+        "exportación necesita otro destino. No se cambió nada.\n");
+    const QString vaciado = QStringLiteral(
+        "tulmira: la salida estándar es el archivo de los contactos «personas.dat», y la "
+        "redirección («>») lo vació antes de que Tulmira lo leyera: los contactos que tenía ya no "
+        "están en él. Tulmira no escribió nada.\n");
+    const QByteArray uno = Linea("Uno", "Ana");
+    QTest::newRow("añadiendo") << "-" << true << uno << esDatos;
+    QTest::newRow("añadiendo a uno vacío") << "-" << true << QByteArray("") << esDatos;
+    QTest::newRow("vaciado por la redirección") << "-" << false << uno << vaciado;
+    QTest::newRow("/dev/stdout, añadiendo") << "/dev/stdout" << true << uno << esDatos;
+    QTest::newRow("/dev/stdout, vaciado") << "/dev/stdout" << false << uno << vaciado;
+}
+
+void PruebaLineaOrdenes::salidaEsDatos() {
+    QFETCH(QString, destino);
+    QFETCH(bool, anadir);
+    QFETCH(QByteArray, datos);
+    QFETCH(QString, error);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    const QString archivo = directorio.filePath(QStringLiteral("personas.dat"));
+    QVERIFY(Guardar(archivo, datos));
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
+    proceso.setStandardOutputFile(archivo, anadir ? QIODevice::Append : QIODevice::Truncate);
+    const Resultado resultado = Ejecutar({"--exportar-vcard", destino}, proceso);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, 1);
+    QCOMPARE(resultado.error, error);
+    QCOMPARE(Leer(archivo), anadir ? datos : QByteArray());
+    QCOMPARE(Entradas(directorio.path()), QStringList{"personas.dat"});
+}
+
+void PruebaLineaOrdenes::exportarPorDescriptor_data() {
+    QTest::addColumn<QString>("guion");
+    // What the file `registro` holds afterwards, the cards at %1; null when the cards go to
+    // standard output, a pipe.
+    QTest::addColumn<QByteArray>("registro");
+
+    const QString exportar = QStringLiteral("\"$TULMIRA\" --exportar-vcard ");
+    for (const char* nombre : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+        QTest::addRow("%s en una tubería", nombre) << exportar + nombre << QByteArray();
+    }
+    QTest::newRow("un enlace a /dev/stdout")
+        << "ln -s /dev/stdout enlace.vcf && " + exportar + "enlace.vcf" << QByteArray();
+    QTest::newRow("/dev/stdout entre otras líneas")
+        << "( echo antes; " + exportar + "/dev/stdout; echo despues ) >> registro"
+        << QByteArray("viejo\nantes\n%1despues\n");
+    QTest::newRow("/dev/fd/3 añadido a un archivo")
+        << exportar + "/dev/fd/3 3>> registro" << QByteArray("viejo\n%1");
+    QTest::newRow("/dev/stderr añadido a un archivo")
+        << exportar + "/dev/stderr 2>> registro" << QByteArray("viejo\n%1");
+}
+
+void PruebaLineaOrdenes::exportarPorDescriptor() {
+    QFETCH(QString, guion);
+    QFETCH(QByteArray, registro);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")),
+                    Linea("Uno", "Ana") + Linea("Dos", "Bea")));
+    const QString archivoRegistro = directorio.filePath(QStringLiteral("registro"));
+    QVERIFY(Guardar(archivoRegistro, "viejo\n"));
+    const ino_t nodo = Nodo(archivoRegistro);
+    const Resultado referencia = EjecutarEn(directorio.path(), {"--exportar-vcard", "-"});
+    QCOMPARE(referencia.codigo, 0);
+    QVERIFY(referencia.salida.startsWith(QStringLiteral("BEGIN:VCARD")));
+    const QStringList antes = Entradas(directorio.path());
+
+    const Resultado resultado = Guion(directorio.path(), guion);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.error, QString());
+    QCOMPARE(resultado.codigo, 0);
+    if (registro.isNull()) {
+        QCOMPARE(resultado.salida, referencia.salida);
+        QCOMPARE(Leer(archivoRegistro), QByteArray("viejo\n"));
+    } else {
+        QCOMPARE(resultado.salida, QString());
+        QCOMPARE(Leer(archivoRegistro), registro.replace("%1", referencia.salida.toUtf8()));
+    }
+    // Written through the descriptor: the same file, and nothing made beside it.
+    QCOMPARE(Nodo(archivoRegistro), nodo);
+    QStringList despues = Entradas(directorio.path());
+    despues.removeAll(QStringLiteral("enlace.vcf"));
+    QCOMPARE(despues, antes);
+}
+
+void PruebaLineaOrdenes::exportarSoloLectura() {
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    const QString datos = directorio.filePath(QStringLiteral("personas.dat"));
+    const QString copia = directorio.filePath(QStringLiteral("backup.vcf"));
+    QVERIFY(Guardar(datos, Linea("Uno", "Ana")));
+    QVERIFY(Guardar(copia, "vieja"));
+    QVERIFY(QFile::setPermissions(copia, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ino_t nodo = Nodo(copia);
+
+    QProcess proceso;
+    proceso.setWorkingDirectory(directorio.path());
+    // Root writes whatever the mode: the program runs as nobody, who owns the directory and the
+    // files, so that the mode alone forbids the write.
+    const bool comoNadie = ::geteuid() == 0;
+    if (comoNadie) {
+        for (const QString& ruta : {directorio.path(), datos, copia}) {
+            QCOMPARE(::chown(QFile::encodeName(ruta).constData(), 65534, 65534), 0);
+        }
+        proceso.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(125);
+            }
+        });
+    }
+    const Resultado resultado = Ejecutar({"--exportar-vcard", "backup.vcf"}, proceso);
+    if (comoNadie && (proceso.error() == QProcess::FailedToStart || resultado.codigo == 125)) {
+        QSKIP("the program cannot be run as nobody here");
+    }
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, 1);
+    QCOMPARE(resultado.error, QStringLiteral("tulmira: Error de entrada/salida en el archivo "
+                                             "«backup.vcf»: permiso denegado.\n"));
+    QCOMPARE(resultado.salida, QString());
+    QCOMPARE(Leer(copia), QByteArray("vieja"));
+    QCOMPARE(Nodo(copia), nodo);
+    QCOMPARE(Entradas(directorio.path()), (QStringList{"backup.vcf", "personas.dat"}));
+}
+
+void PruebaLineaOrdenes::exportarMalFormado_data() {
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("antes");  // the good lines before the bad one
+    // Standard output is a pipe: what went out cannot be taken back. Sixty cards come to more
+    // than one buffer's worth of output; ten thousand to more than the export keeps back.
+    for (const int antes : {60, 10000}) {
+        QTest::addRow("a la salida estándar, %d antes", antes)
+            << QStringList{"--exportar-vcard", "-"} << antes;
+        QTest::addRow("a /dev/stdout, %d antes", antes)
+            << QStringList{"--exportar-vcard", "/dev/stdout"} << antes;
+    }
+    QTest::newRow("a un archivo") << QStringList{"--exportar-vcard", "copia.vcf"} << 60;
+    QTest::newRow("a un vdir") << QStringList{"--exportar-vdir", "vdir"} << 60;
+}
+
+void PruebaLineaOrdenes::exportarMalFormado() {
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, antes);
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")),
+                    Registros(antes) + "\"Mal\"\r\n" + Registros(1)));
+    const Resultado resultado = EjecutarEn(directorio.path(), argumentos);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.codigo, 1);
+    QCOMPARE(resultado.salida, QString());
+    QCOMPARE(resultado.error,
+             QStringLiteral("tulmira: La línea %1 del archivo «personas.dat» no tiene el formato "
+                            "esperado: tiene menos de cinco valores.\n")
+                 .arg(antes + 1));
+    QCOMPARE(Entradas(directorio.path()), QStringList{"personas.dat"});
+}
+
+void PruebaLineaOrdenes::senalDuranteExportacion_data() {
+    QTest::addColumn<QString>("antes");  // what the shell does first
+    QTest::addColumn<QString>("argumentos");
+    QTest::addColumn<QString>("senal");
+    QTest::addColumn<QString>("llamada");  // the program's first call of it gets the signal
+    QTest::addColumn<int>("codigo");       // the shell's status: 128 and the signal's number
+
+    const QString archivo = QStringLiteral("--exportar-vcard copia.vcf");
+    QTest::newRow("SIGTERM al escribir") << "" << archivo << "SIGTERM"
+                                         << "write" << 128 + SIGTERM;
+    QTest::newRow("SIGTERM al sincronizar") << "" << archivo << "SIGTERM"
+                                            << "fsync" << 128 + SIGTERM;
+    QTest::newRow("SIGINT") << "" << archivo << "SIGINT"
+                            << "fsync" << 128 + SIGINT;
+    QTest::newRow("SIGHUP") << "" << archivo << "SIGHUP"
+                            << "fsync" << 128 + SIGHUP;
+    QTest::newRow("SIGTERM en un vdir") << ""
+                                        << "--exportar-vdir vdir"
+                                        << "SIGTERM"
+                                        << "fsync" << 128 + SIGTERM;
+    // As under nohup: a signal ignored from the start stays ignored, and the export ends well.
+    QTest::newRow("SIGHUP ignorada") << "trap '' HUP; " << archivo << "SIGHUP"
+                                     << "fsync" << 0;
+}
+
+void PruebaLineaOrdenes::senalDuranteExportacion() {
+    QFETCH(QString, antes);
+    QFETCH(QString, argumentos);
+    QFETCH(QString, senal);
+    QFETCH(QString, llamada);
+    QFETCH(int, codigo);
+    if (!PuedeTrazar()) {
+        QSKIP("strace is missing or cannot trace here");
+    }
+
+    QTemporaryDir directorio;
+    QVERIFY(directorio.isValid());
+    QVERIFY(Guardar(directorio.filePath(QStringLiteral("personas.dat")), Registros(3)));
+    // LeakSanitizer stops the world with ptrace, which fails under strace.
+    const QString guion =
+        antes + QStringLiteral(
+                    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f "
+                    "-qq -o /dev/null -e trace=%1 -e inject=%1:signal=%2:when=1 \"$TULMIRA\" "
+                    "%3; echo $?")
+                    .arg(llamada, senal, argumentos);
+    const Resultado resultado = Guion(directorio.path(), guion);
+    QCOMPARE(resultado.estado, QProcess::NormalExit);
+    QCOMPARE(resultado.salida.section(u'\n', -2, -2).toInt(), codigo);
+
+    // The hidden file being written is gone with the process, and nothing else was made.
+    QStringList esperadas{"personas.dat"};
+    if (codigo == 0) {
+        esperadas.append(QStringLiteral("copia.vcf"));
+    } else if (argumentos.contains(QStringLiteral("vdir"))) {
+        esperadas.append(QStringLiteral("vdir"));
+        QCOMPARE(Entradas(directorio.filePath(QStringLiteral("vdir"))), QStringList());
+    }
+    esperadas.sort();
+    QCOMPARE(Entradas(directorio.path()), esperadas);
 }
 
 QTEST_GUILESS_MAIN(PruebaLineaOrdenes)

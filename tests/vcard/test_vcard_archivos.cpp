@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,6 +71,15 @@ void Envejecer(const fs::path& directorio) {
     }
 }
 
+// Sets the name's own times (a link's, not its target's) back `horas` hours from now.
+void Atrasar(const fs::path& ruta, double horas) {
+    const auto ahora = std::chrono::system_clock::now().time_since_epoch();
+    const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(ahora).count() -
+                          static_cast<std::int64_t>(horas * 3600);
+    const timespec tiempos[2] = {{segundos, 0}, {segundos, 0}};
+    ::utimensat(AT_FDCWD, ruta.c_str(), tiempos, AT_SYMLINK_NOFOLLOW);
+}
+
 std::string Uid(const Persona& p, std::size_t ocurrencia = 0) {
     return UidRegistro(p, ocurrencia) + ".vcf";
 }
@@ -86,6 +96,8 @@ private slots:
     void vdirQueNoSePuede_data();
     void vdirQueNoSePuede();
     void exportarArchivo();
+    void ocultosAbandonados_data();
+    void ocultosAbandonados();
     void archivosVdir();
     void importarReplanea_data();
     void importarReplanea();
@@ -181,8 +193,9 @@ void PruebaVcardArchivos::vdirQueNoSePuede_data() {
                                               << "vdir" << int(TipoError::LineaMalFormada);
     QTest::newRow("un archivo") << "personas.dat"
                                 << "personas.dat" << int(TipoError::NoEsDirectorio);
-    QTest::newRow("sin el directorio de arriba") << "personas.dat"
-                                                 << "falta/vdir" << int(TipoError::EntradaSalida);
+    QTest::newRow("sin el directorio de arriba")
+        << "personas.dat"
+        << "falta/vdir" << int(TipoError::DirectorioNoEncontrado);
 }
 
 void PruebaVcardArchivos::vdirQueNoSePuede() {
@@ -215,11 +228,126 @@ void PruebaVcardArchivos::exportarArchivo() {
     QVERIFY(fs::is_symlink(m_dir / "enlace.vcf"));
     QCOMPARE(Leer(m_dir / "copia.vcf"), flujo.str());
 
-    // A failure leaves what was there.
+    // A failure leaves what was there; a stream, which cannot take back what it was given, is
+    // given nothing.
     Guardar(m_dir / "mal.dat", CodificarLinea(Registro(U"Uno")) + "\"Dos\"\r\n");
     QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ExportarArchivo(m_dir / "mal.dat", m_dir / "copia.vcf"));
     QCOMPARE(Leer(m_dir / "copia.vcf"), flujo.str());
+    std::ostringstream nada;
+    QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ExportarFlujo(m_dir / "mal.dat", nada, "flujo"));
+    QCOMPARE(nada.str(), std::string());
     QCOMPARE(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
+
+    // More cards than a stream's export keeps back while it checks the lines: the same cards,
+    // equal records with their own UIDs, as the file's export writes in one pass.
+    std::vector<Persona> muchos;
+    for (int i = 0; i < 8000; ++i) {
+        const std::string numero = std::to_string(i);
+        muchos.push_back(
+            Registro(i % 3 == 0 ? std::u32string(U"Igual")
+                                : U"Persona " + std::u32string(numero.begin(), numero.end())));
+    }
+    Guardar(m_dir / "muchos.dat", Lineas(muchos));
+    std::ostringstream grande;
+    QCOMPARE(ExportarFlujo(m_dir / "muchos.dat", grande, "flujo"), 8000u);
+    QVERIFY(grande.str().size() > (std::size_t{1} << 20));
+    QCOMPARE(ExportarArchivo(m_dir / "muchos.dat", m_dir / "muchos.vcf"), 8000u);
+    QVERIFY(Leer(m_dir / "muchos.vcf") == grande.str());
+}
+
+void PruebaVcardArchivos::ocultosAbandonados_data() {
+    QTest::addColumn<QString>("destino");  // "vdir", or the file exported to
+    QTest::addColumn<QString>("oculto");   // %1: the card's UID in a vdir
+    QTest::addColumn<QString>("clase");    // "archivo", "enlace", "directorio", "ajeno"
+    QTest::addColumn<double>("horas");     // how long ago it was last changed
+    QTest::addColumn<bool>("borrado");
+
+    const QString copia = QStringLiteral("copia.vcf");
+    QTest::newRow("el de la copia, viejo") << copia << ".copia.vcf.Ab3xY9"
+                                           << "archivo" << 2.0 << true;
+    QTest::newRow("reciente") << copia << ".copia.vcf.Ab3xY9"
+                              << "archivo" << 0.5 << false;
+    QTest::newRow("sufijo corto") << copia << ".copia.vcf.Ab3xY"
+                                  << "archivo" << 2.0 << false;
+    QTest::newRow("sufijo largo") << copia << ".copia.vcf.Ab3xY9z"
+                                  << "archivo" << 2.0 << false;
+    QTest::newRow("sufijo con guion") << copia << ".copia.vcf.Ab-xY9"
+                                      << "archivo" << 2.0 << false;
+    QTest::newRow("de otro destino") << copia << ".otra.vcf.Ab3xY9"
+                                     << "archivo" << 2.0 << false;
+    QTest::newRow("sin el punto") << copia << "copia.vcf.Ab3xY9"
+                                  << "archivo" << 2.0 << false;
+    QTest::newRow("un enlace") << copia << ".copia.vcf.Ab3xY9"
+                               << "enlace" << 2.0 << false;
+    QTest::newRow("un directorio") << copia << ".copia.vcf.Ab3xY9"
+                                   << "directorio" << 2.0 << false;
+    QTest::newRow("de otro usuario") << copia << ".copia.vcf.Ab3xY9"
+                                     << "ajeno" << 2.0 << false;
+    // The hidden name of the longest name carries only as much of it as fits.
+    const QString largo = QString(251, u'n') + QStringLiteral(".vcf");
+    QTest::newRow("de un nombre de 255 bytes") << largo << "." + largo.left(247) + ".Ab3xY9"
+                                               << "archivo" << 2.0 << true;
+    QTest::newRow("de una tarjeta del vdir") << "vdir"
+                                             << ".%1.vcf.Ab3xY9"
+                                             << "archivo" << 2.0 << true;
+    QTest::newRow("de una tarjeta, reciente") << "vdir"
+                                              << ".%1.vcf.Ab3xY9"
+                                              << "archivo" << 0.5 << false;
+    QTest::newRow("de otro archivo del vdir") << "vdir"
+                                              << ".notas.vcf.Ab3xY9"
+                                              << "archivo" << 2.0 << false;
+    QTest::newRow("de un UID en mayúsculas") << "vdir"
+                                             << ".%2.vcf.Ab3xY9"
+                                             << "archivo" << 2.0 << false;
+}
+
+void PruebaVcardArchivos::ocultosAbandonados() {
+    QFETCH(QString, destino);
+    QFETCH(QString, oculto);
+    QFETCH(QString, clase);
+    QFETCH(double, horas);
+    QFETCH(bool, borrado);
+    if (clase == QStringLiteral("ajeno") && ::geteuid() != 0) {
+        QSKIP("only root can make a file that belongs to another user");
+    }
+
+    const Persona ana = Registro(U"Uno", U"Ana");
+    const fs::path datos = m_dir / "personas.dat";
+    Guardar(datos, Lineas({ana}));
+    const bool esVdir = destino == QStringLiteral("vdir");
+    const fs::path directorio = esVdir ? m_dir / "vdir" : m_dir;
+    fs::create_directory(directorio);
+    const std::string uid = UidRegistro(ana, 0);
+    const fs::path ruta =
+        directorio / oculto.replace(QStringLiteral("%1"), QString::fromStdString(uid))
+                         .replace(QStringLiteral("%2"), QString::fromStdString(uid).toUpper())
+                         .toStdString();
+    if (clase == QStringLiteral("enlace")) {
+        fs::create_symlink("personas.dat", ruta);
+    } else if (clase == QStringLiteral("directorio")) {
+        fs::create_directory(ruta);
+    } else {
+        Guardar(ruta, "a medias");
+        if (clase == QStringLiteral("ajeno")) {
+            QCOMPARE(::chown(ruta.c_str(), 65534, 65534), 0);
+        }
+    }
+    Atrasar(ruta, horas);
+
+    try {
+        if (esVdir) {
+            QCOMPARE(ExportarVdir(datos, directorio).escritos, 1u);
+        } else {
+            QCOMPARE(ExportarArchivo(datos, m_dir / destino.toStdString()), 1u);
+        }
+    } catch (const ErrorAlmacen& error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(fs::exists(fs::symlink_status(ruta)), !borrado);
+    // Nothing else was removed, and no hidden file of this export is left.
+    QCOMPARE(Leer(datos), Lineas({ana}));
+    QCOMPARE(std::distance(fs::directory_iterator(directorio), fs::directory_iterator()),
+             (esVdir ? 1 : 2) + (borrado ? 0 : 1));
 }
 
 void PruebaVcardArchivos::archivosVdir() {
