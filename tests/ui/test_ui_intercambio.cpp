@@ -69,6 +69,8 @@ private slots:
     void menuContextual();
     void exportar_data();
     void exportar();
+    void exportarConElDialogo_data();
+    void exportarConElDialogo();
     void dialogosDeQtEnEspanol();
 
 private:
@@ -607,6 +609,51 @@ void PruebaIntercambio::exportar() {
     QCOMPARE(
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         despues);
+}
+
+void PruebaIntercambio::exportarConElDialogo_data() {
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<QString>("archivo");
+    QTest::newRow("sin extensión") << "contactos"
+                                   << "contactos.vcf";
+    QTest::newRow("con .vcf") << "contactos.vcf"
+                              << "contactos.vcf";
+    QTest::newRow("con otra extensión") << "notas.txt"
+                                        << "notas.txt";
+}
+
+// The real save dialog adds .vcf to a name typed without an extension, so that the file it writes
+// is one the window's own drop takes.
+void PruebaIntercambio::exportarConElDialogo() {
+    QFETCH(QString, escrito);
+    QFETCH(QString, archivo);
+    Escribir(Linea("Abad"));
+    SustituirElectorDestino({});
+    bool visto = false;
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            return;
+        }
+        espera.stop();
+        visto = true;
+        auto* caja = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(caja);
+        caja->setText(escrito);
+        QTest::keyClick(caja, Qt::Key_Return);
+    });
+    espera.start(10);
+
+    MenuContextual(m_ventana.get(), kFondo, QStringLiteral("Exportar"));
+
+    QVERIFY(visto);
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("Se exportó 1 contacto de «personas.dat» a «%1».").arg(archivo));
+    QStringList esperados = {archivo, QStringLiteral("personas.dat")};
+    esperados.sort();
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), esperados);
 }
 
 // The standard file dialog, where the desktop offers none of its own, speaks Spanish as the window
