@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <QApplication>
+#include <QFile>
 
 #include "app/ventana.h"
 #include "ui/frm_personas.h"
@@ -25,7 +26,11 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     ventana.Form_Load();
     ventana.show();
     if (!archivos.isEmpty()) {
-        ventana.ProponerImportacion(archivos);
+        std::vector<std::filesystem::path> rutas;
+        for (const QString& archivo : archivos) {
+            rutas.emplace_back(QFile::encodeName(archivo).toStdString());
+        }
+        ventana.ProponerImportacion(rutas);
     }
     return QApplication::exec();
 }

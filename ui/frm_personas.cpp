@@ -407,18 +407,22 @@ void frmPersonas::cmdBajas_Click() {
     cmdLimpiar_Click();
 }
 
-void frmPersonas::ProponerImportacion(const QStringList& archivos) {
+void frmPersonas::ProponerImportacion(const std::vector<std::filesystem::path>& archivos) {
     Ejecutar([this, &archivos] { Importar(archivos); });
 }
 
-void frmPersonas::Importar(const QStringList& archivos) {
+void frmPersonas::Importar(const std::vector<std::filesystem::path>& archivos) {
     if (ImportarConPregunta(this, archivos)) {
         cmdVerlista_Click();
     }
 }
 
 void frmPersonas::ImportarDeMenu() {
-    Importar(ElegirArchivosVcard(this));
+    std::vector<std::filesystem::path> archivos;
+    for (const QString& archivo : ElegirArchivosVcard(this)) {
+        archivos.emplace_back(QFile::encodeName(archivo).toStdString());
+    }
+    Importar(archivos);
 }
 
 void frmPersonas::ExportarDeMenu() {
@@ -427,14 +431,13 @@ void frmPersonas::ExportarDeMenu() {
     if (elegido.isEmpty()) {
         return;
     }
-    const QString destino = NombreMostrado(elegido);
-    const std::optional<std::size_t> exportados =
-        ExportarContactos(QFile::encodeName(destino).toStdString());
+    const std::filesystem::path destino = RutaMostrada(QFile::encodeName(elegido).toStdString());
+    const std::optional<std::size_t> exportados = ExportarContactos(destino);
     if (!exportados) {
-        throw OrdenRechazada(Texto(TextoNoExportarADatos(destino.toStdString())));
+        throw OrdenRechazada(Texto(TextoNoExportarADatos(NombreMostrado(destino))));
     }
     MostrarMensaje(this, Gravedad::Informacion,
-                   Texto(TextoExportacion(*exportados, destino.toStdString(), kArchivoDatos)));
+                   Texto(TextoExportacion(*exportados, NombreMostrado(destino), kArchivoDatos)));
 }
 
 void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
@@ -454,13 +457,13 @@ void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
 }
 
 void frmPersonas::dragEnterEvent(QDragEnterEvent* evento) {
-    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).empty()) {
         evento->acceptProposedAction();
     }
 }
 
 void frmPersonas::dragMoveEvent(QDragMoveEvent* evento) {
-    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).empty()) {
         evento->acceptProposedAction();
     } else {
         evento->ignore();
@@ -468,8 +471,9 @@ void frmPersonas::dragMoveEvent(QDragMoveEvent* evento) {
 }
 
 void frmPersonas::dropEvent(QDropEvent* evento) {
-    const QStringList archivos = ArchivosVcardArrastrados(*evento->mimeData());
-    if (archivos.isEmpty()) {
+    const std::vector<std::filesystem::path> archivos =
+        ArchivosVcardArrastrados(*evento->mimeData());
+    if (archivos.empty()) {
         evento->ignore();
         return;
     }

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
-#include <QStringList>
 #include <QWidget>
 
 #include "store/persona.h"
@@ -46,7 +47,7 @@ public:
 
     // Reads the vCard files and asks whether to import their contacts; after an import the list
     // is loaded as "Cargar lista de contactos" does. Reports whatever stops it; never throws.
-    void ProponerImportacion(const QStringList& archivos);
+    void ProponerImportacion(const std::vector<std::filesystem::path>& archivos);
 
 protected:
     // Right-click on the background, outside every control, or the menu key where the focused
@@ -66,7 +67,7 @@ private:
     void Ejecutar(void (frmPersonas::*manejador)());
     void Ejecutar(const std::function<void()>& accion);
 
-    void Importar(const QStringList& archivos);
+    void Importar(const std::vector<std::filesystem::path>& archivos);
     void ImportarDeMenu();
     void ExportarDeMenu();
 

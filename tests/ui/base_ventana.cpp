@@ -4,6 +4,8 @@
 #include "tests/ui/base_ventana.h"
 
 #include <array>
+#include <filesystem>
+#include <vector>
 
 #include <QComboBox>
 #include <QDir>
@@ -174,4 +176,12 @@ QStringList BaseVentana::Cajas() const {
         textos << Caja(i)->text();
     }
     return textos;
+}
+
+void BaseVentana::Proponer(const QStringList& archivos) {
+    std::vector<std::filesystem::path> rutas;
+    for (const QString& archivo : archivos) {
+        rutas.emplace_back(QFile::encodeName(archivo).toStdString());
+    }
+    m_ventana->ProponerImportacion(rutas);
 }

@@ -57,6 +57,8 @@ protected:
     void Elegir(int pulsaciones, tulmira::frmPersonas* ventana = nullptr);
     QStringList Entradas() const;
     QStringList Cajas() const;
+    // Proposes importing the files, named as the command line gives them.
+    void Proponer(const QStringList& archivos);
 
     QList<std::pair<tulmira::Gravedad, QString>> m_mensajes;
     QList<tulmira::Pregunta> m_preguntas;

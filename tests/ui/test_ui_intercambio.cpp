@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <QApplication>
@@ -61,10 +63,14 @@ private slots:
     void importarNada();
     void importarErrores_data();
     void importarErrores();
+    void importarElArchivoNombrado_data();
+    void importarElArchivoNombrado();
     void preguntaReal_data();
     void preguntaReal();
     void soltar_data();
     void soltar();
+    void soltarNombreEnBytes_data();
+    void soltarNombreEnBytes();
     void menuContextual_data();
     void menuContextual();
     void exportar_data();
@@ -114,7 +120,7 @@ void PruebaIntercambio::importar() {
     QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
     m_respuesta = respuesta;
 
-    m_ventana->ProponerImportacion(archivos);
+    Proponer(archivos);
 
     QCOMPARE(m_preguntas.size(), 1);
     QCOMPARE(m_preguntas.first().accion, QStringLiteral("Importar"));
@@ -146,7 +152,7 @@ void PruebaIntercambio::importarConProblemas() {
                     Tarjeta("N:Fernández de la Cruz Villanueva;Ana;;;\r\n") +
                         Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Bravo;;;;\r\n"));
 
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QCOMPARE(m_preguntas.size(), 1);
     QVERIFY2(m_preguntas.first().texto.endsWith(
@@ -208,7 +214,7 @@ void PruebaIntercambio::importarNada() {
     Escribir(antes);
     EscribirArchivo(QStringLiteral("nuevos.vcf"), tarjetas);
 
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QCOMPARE(m_preguntas.size(), 1);
     QCOMPARE(m_preguntas.first().accion, QString());
@@ -259,7 +265,7 @@ void PruebaIntercambio::importarErrores() {
         QVERIFY(QDir().mkdir(cambio));
     }
 
-    m_ventana->ProponerImportacion(archivos);
+    Proponer(archivos);
 
     QCOMPARE(m_preguntas.size(), preguntado ? 1 : 0);
     QCOMPARE(m_mensajes.size(), 1);
@@ -270,6 +276,31 @@ void PruebaIntercambio::importarErrores() {
         QCOMPARE(Archivo(), Linea("Bravo"));
     }
     QCOMPARE(Entradas(), QStringList());
+}
+
+void PruebaIntercambio::importarElArchivoNombrado_data() {
+    QTest::addColumn<bool>("absoluto");
+    QTest::newRow("relativo") << false;
+    QTest::newRow("absoluto, dentro del directorio de trabajo") << true;
+}
+
+// A name is opened as the kernel resolves it, never cleaned first: "enlace/.." is the directory
+// above the link's target, not this one. The question names that same file.
+void PruebaIntercambio::importarElArchivoNombrado() {
+    QFETCH(bool, absoluto);
+    QTemporaryDir otro;
+    QVERIFY(QDir(otro.path()).mkdir(QStringLiteral("destino")));
+    QVERIFY(QFile::link(otro.filePath(QStringLiteral("destino")), QStringLiteral("enlace")));
+    EscribirArchivo(otro.filePath(QStringLiteral("n.vcf")), Tarjeta("N:Cano;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("n.vcf"), Tarjeta("N:Abad;;;;\r\n"));
+    const QString nombre = QStringLiteral("enlace/../n.vcf");
+
+    Proponer({absoluto ? QDir::currentPath() + u'/' + nombre : nombre});
+
+    QCOMPARE(m_preguntas.size(), 1);
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de «enlace/../n.vcf»?")),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Linea("Cano"));
 }
 
 void PruebaIntercambio::preguntaReal_data() {
@@ -326,7 +357,7 @@ void PruebaIntercambio::preguntaReal() {
             ultimo->click();
         }
     });
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QVERIFY(visto);
     textos.sort();
@@ -355,6 +386,8 @@ void PruebaIntercambio::soltar_data() {
     QTest::newRow("un .txt") << QStringList{"notas.txt"} << false;
     QTest::newRow("un .vcf y un .txt") << QStringList{"nuevos.vcf", "notas.txt"} << false;
     QTest::newRow("un .vcf remoto") << QStringList{"https://ejemplo.es/nuevos.vcf"} << false;
+    // The system would be given "nuevos.vcf".
+    QTest::newRow("un NUL codificado") << QStringList{"file:nuevos.vcf%00.vcf"} << false;
     QTest::newRow("texto") << QStringList{} << false;
 }
 
@@ -370,9 +403,14 @@ void PruebaIntercambio::soltar() {
     QMimeData datos;
     QList<QUrl> lista;
     for (const QString& url : urls) {
-        lista << (url.startsWith(QLatin1String("https:"))
-                      ? QUrl(url)
-                      : QUrl::fromLocalFile(QDir::current().absoluteFilePath(url)));
+        if (url.startsWith(QLatin1String("https:"))) {
+            lista << QUrl(url);
+        } else if (url.startsWith(QLatin1String("file:"))) {
+            lista << QUrl::fromEncoded("file://" + QDir::currentPath().toUtf8() + '/' +
+                                       url.mid(5).toUtf8());
+        } else {
+            lista << QUrl::fromLocalFile(QDir::current().absoluteFilePath(url));
+        }
     }
     datos.setUrls(lista);
     if (urls.isEmpty()) {
@@ -403,6 +441,51 @@ void PruebaIntercambio::soltar() {
         QCOMPARE(Archivo(), Linea("Bravo"));
         QCOMPARE(Entradas(), QStringList());
     }
+}
+
+void PruebaIntercambio::soltarNombreEnBytes_data() {
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("nombrado");
+    QTest::newRow("Latin-1") << QByteArray("l\xE9.vcf") << QByteArray("l%E9.vcf")
+                             << QStringLiteral("«l\\xE9.vcf»");
+    QTest::newRow("UTF-8") << QByteArray("l\xC3\xA9.vcf") << QByteArray("l%C3%A9.vcf")
+                           << QStringLiteral("«lé.vcf»");
+    QTest::newRow("espacio codificado")
+        << QByteArray("a b.vcf") << QByteArray("a%20b.vcf") << QStringLiteral("«a b.vcf»");
+}
+
+// A dropped URL names the file by its bytes, whatever their encoding: that file is read, and named
+// with the bytes that are not UTF-8 written as \xNN.
+void PruebaIntercambio::soltarNombreEnBytes() {
+    QFETCH(QByteArray, archivo);
+    QFETCH(QByteArray, url);
+    QFETCH(QString, nombrado);
+    Escribir(Linea("Bravo"));
+    const std::filesystem::path ruta(archivo.toStdString());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)>
+        borrar(&ruta, [](const std::filesystem::path* p) { std::filesystem::remove(*p); });
+    {
+        std::ofstream salida(ruta, std::ios::binary);
+        salida << Tarjeta("N:Cano;;;;\r\n").toStdString();
+        QVERIFY(salida.flush());
+    }
+    QMimeData datos;
+    datos.setUrls({QUrl::fromEncoded("file://" + QDir::currentPath().toUtf8() + '/' + url)});
+
+    QDragEnterEvent entrar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &entrar);
+    QVERIFY(entrar.isAccepted());
+    QDropEvent soltar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &soltar);
+    QVERIFY(soltar.isAccepted());
+    QTRY_VERIFY(!m_preguntas.isEmpty() || !m_mensajes.isEmpty());
+
+    QVERIFY2(!m_preguntas.isEmpty(), qPrintable(m_mensajes.value(0).second));
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de %1?").arg(nombrado)),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
 }
 
 QStringList PruebaIntercambio::MenuContextual(QWidget* destino, QPoint punto,
