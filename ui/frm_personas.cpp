@@ -30,9 +30,11 @@
 #include "ui/dialogos_archivo.h"
 #include "ui/icono.h"
 #include "ui/intercambio_vcard.h"
+#include "ui/lectura_importacion.h"
 #include "ui/lista_desplegable.h"
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
+#include "vcard/importacion.h"
 
 namespace tulmira {
 
@@ -90,6 +92,8 @@ frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     ConectarEventos();
     Text1[0]->setFocus();
 }
+
+frmPersonas::~frmPersonas() = default;
 
 void frmPersonas::CrearControles() {
     struct Caja {
@@ -408,11 +412,35 @@ void frmPersonas::cmdBajas_Click() {
 }
 
 void frmPersonas::ProponerImportacion(const std::vector<std::filesystem::path>& archivos) {
-    Ejecutar([this, &archivos] { Importar(archivos); });
+    if (archivos.empty()) {
+        return;
+    }
+    m_pendientes.push_back(archivos);
+    if (!m_lectura) {
+        LeerSiguiente();
+    }
 }
 
-void frmPersonas::Importar(const std::vector<std::filesystem::path>& archivos) {
-    if (ImportarConPregunta(this, archivos)) {
+void frmPersonas::LeerSiguiente() {
+    m_lectura = std::make_unique<LecturaImportacion>(this, std::move(m_pendientes.front()));
+    m_pendientes.pop_front();
+    // Queued, so that the reading is not within its own signal when it is destroyed here.
+    connect(m_lectura.get(), &LecturaImportacion::Terminada, this, &frmPersonas::LecturaTerminada,
+            Qt::QueuedConnection);
+}
+
+void frmPersonas::LecturaTerminada() {
+    Ejecutar([this] { Importar(*m_lectura); });
+    m_lectura.reset();
+    emit PropuestaTerminada();
+    if (!m_pendientes.empty()) {
+        LeerSiguiente();
+    }
+}
+
+void frmPersonas::Importar(LecturaImportacion& lectura) {
+    const std::unique_ptr<Importacion> importacion = lectura.Resultado();
+    if (importacion && ImportarConPregunta(this, *importacion, lectura.Archivos())) {
         cmdVerlista_Click();
     }
 }
@@ -422,7 +450,7 @@ void frmPersonas::ImportarDeMenu() {
     for (const QString& archivo : ElegirArchivosVcard(this)) {
         archivos.emplace_back(QFile::encodeName(archivo).toStdString());
     }
-    Importar(archivos);
+    ProponerImportacion(archivos);
 }
 
 void frmPersonas::ExportarDeMenu() {

@@ -6,15 +6,12 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <istream>
 #include <string_view>
 
 #include <QMimeData>
 #include <QUrl>
 
 #include "store/archivos.h"
-#include "store/flujo_fd.h"
-#include "store/posix.h"
 #include "textos/importacion.h"
 #include "ui/mensajes.h"
 #include "vcard/exportar.h"
@@ -25,27 +22,6 @@ namespace tulmira {
 
 namespace {
 
-// The files as the question names them: one outside the working directory by its name alone,
-// which a long path cut to fit would hide.
-std::string Origen(const std::vector<std::filesystem::path>& archivos) {
-    std::vector<std::string> nombres;
-    for (const std::filesystem::path& archivo : archivos) {
-        const std::filesystem::path ruta = RutaMostrada(archivo);
-        nombres.push_back(NombreMostrado(ruta.is_relative() ? ruta : ruta.filename()));
-    }
-    return TextoOrigenImportacion(nombres);
-}
-
-// Reads the file by the name the window shows, which is also the one its errors and reports give.
-void LeerArchivo(Importacion& importacion, const std::filesystem::path& archivo) {
-    const std::string nombre = NombreMostrado(archivo);
-    struct stat estado {};
-    const Descriptor fd = AbrirRegular(RutaMostrada(archivo), nombre, estado);
-    LecturaFd buffer(fd.Fd(), nombre);
-    std::istream entrada(&buffer);
-    importacion.LeerFlujo(entrada, nombre);
-}
-
 bool EsExtensionVcard(std::string extension) {
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -54,6 +30,15 @@ bool EsExtensionVcard(std::string extension) {
 }
 
 }  // namespace
+
+std::string OrigenImportacion(const std::vector<std::filesystem::path>& archivos) {
+    std::vector<std::string> nombres;
+    for (const std::filesystem::path& archivo : archivos) {
+        const std::filesystem::path ruta = RutaMostrada(archivo);
+        nombres.push_back(NombreMostrado(ruta.is_relative() ? ruta : ruta.filename()));
+    }
+    return TextoOrigenImportacion(nombres);
+}
 
 std::filesystem::path RutaMostrada(const std::filesystem::path& archivo) {
     std::error_code error;
@@ -114,14 +99,8 @@ std::vector<std::filesystem::path> ArchivosVcardArrastrados(const QMimeData& dat
     return archivos;
 }
 
-bool ImportarConPregunta(QWidget* padre, const std::vector<std::filesystem::path>& archivos) {
-    if (archivos.empty()) {
-        return false;
-    }
-    Importacion importacion;
-    for (const std::filesystem::path& archivo : archivos) {
-        LeerArchivo(importacion, archivo);
-    }
+bool ImportarConPregunta(QWidget* padre, Importacion& importacion,
+                         const std::vector<std::filesystem::path>& archivos) {
     Pregunta pregunta;
     const std::string resumen = TextoResumen(importacion, Momento::Antes);
     for (const std::string& problema : TextosProblemas(importacion)) {
@@ -133,8 +112,8 @@ bool ImportarConPregunta(QWidget* padre, const std::vector<std::filesystem::path
         Preguntar(padre, pregunta);
         return false;
     }
-    pregunta.texto =
-        QString::fromStdString(TextoPreguntaImportacion(kArchivoDatos, Origen(archivos), resumen));
+    pregunta.texto = QString::fromStdString(
+        TextoPreguntaImportacion(kArchivoDatos, OrigenImportacion(archivos), resumen));
     pregunta.accion = QStringLiteral("Importar");
     if (!Preguntar(padre, pregunta)) {
         return false;

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace tulmira {
 
+class Importacion;
+
 // A file as the window opens it and tells the user of it: relative to the working directory,
 // which holds personas.dat, when it starts with the working directory's own path; as given
 // otherwise. Never cleaned: with "enlace" a symbolic link, "enlace/../a.vcf" is not "a.vcf".
@@ -26,10 +28,15 @@ std::string NombreMostrado(const std::filesystem::path& archivo);
 // name (.vcf or .vcard, in any case); none otherwise.
 std::vector<std::filesystem::path> ArchivosVcardArrastrados(const QMimeData& datos);
 
-// Reads the vCard files and asks whether to import what they hold into personas.dat, showing what
+// The files read, as a sentence names them: by RutaMostrada, one outside the working directory by
+// its name alone, which a long path cut to fit would hide.
+std::string OrigenImportacion(const std::vector<std::filesystem::path>& archivos);
+
+// Asks whether to import what `importacion` read from `archivos` into personas.dat, showing what
 // would be cut, refused or skipped; when nothing can go in, it only says why. On yes it imports
 // and says what was done, and returns true. Storage errors pass as ErrorAlmacen.
-bool ImportarConPregunta(QWidget* padre, const std::vector<std::filesystem::path>& archivos);
+bool ImportarConPregunta(QWidget* padre, Importacion& importacion,
+                         const std::vector<std::filesystem::path>& archivos);
 
 // Writes every record of personas.dat, in file order and without sorting it, to `destino` as
 // vCard 3.0, through a new file renamed over it. Returns how many; nothing, with nothing written,

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,9 @@ private slots:
     void importarErrores();
     void importarElArchivoNombrado_data();
     void importarElArchivoNombrado();
+    void importarSinDetenerLaVentana();
+    void cancelarLectura_data();
+    void cancelarLectura();
     void preguntaReal_data();
     void preguntaReal();
     void soltar_data();
@@ -303,6 +307,65 @@ void PruebaIntercambio::importarElArchivoNombrado() {
     QCOMPARE(Archivo(), Linea("Cano"));
 }
 
+// The files are read while the window's event loop runs: the proposal returns before the
+// question, which comes once the reading is done.
+void PruebaIntercambio::importarSinDetenerLaVentana() {
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({"nuevos.vcf"});
+
+    QVERIFY(m_preguntas.isEmpty());
+    EsperarPropuestas(1);
+    QCOMPARE(m_preguntas.size(), 1);
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
+    QCOMPARE(Entradas(), (QStringList{"Bravo", "Cano"}));
+}
+
+void PruebaIntercambio::cancelarLectura_data() {
+    QTest::addColumn<QString>("como");
+    QTest::newRow("el botón Cancelar") << "Cancelar";
+    QTest::newRow("cerrar el diálogo") << "cerrar";
+    QTest::newRow("cerrar la ventana") << "ventana";
+}
+
+// A file that takes long to read shows how much has been read, in a dialog that can stop the
+// reading: then nothing is asked, written or said.
+void PruebaIntercambio::cancelarLectura() {
+    QFETCH(QString, como);
+    Escribir(Linea("Bravo"));
+    // A card, then a hole of zeros that would take minutes to read through.
+    EscribirArchivo(QStringLiteral("grande.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+    QVERIFY(QFile::resize(QStringLiteral("grande.vcf"), qint64{16} << 30));
+
+    m_ventana->ProponerImportacion({"grande.vcf"});
+
+    QProgressDialog* progreso = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(progreso);
+    QTRY_VERIFY(progreso->isVisible());
+    QTRY_VERIFY(progreso->value() > progreso->minimum());
+    QCOMPARE(progreso->windowTitle(), QStringLiteral("Tulmira"));
+    QCOMPARE(progreso->labelText(), QStringLiteral("Leyendo las tarjetas de «grande.vcf»…"));
+    if (como == QLatin1String("Cancelar")) {
+        QPushButton* cancelar = progreso->findChild<QPushButton*>();
+        QVERIFY(cancelar);
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+    } else if (como == QLatin1String("cerrar")) {
+        progreso->close();
+    } else {
+        m_ventana.reset();
+    }
+    if (m_ventana) {
+        EsperarPropuestas(1);
+        QVERIFY(!m_ventana->findChild<QProgressDialog*>());
+    }
+
+    QVERIFY(m_preguntas.isEmpty());
+    QVERIFY(m_mensajes.isEmpty());
+    QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
 void PruebaIntercambio::preguntaReal_data() {
     QTest::addColumn<int>("registros");
     QTest::addColumn<QStringList>("botones");
@@ -326,37 +389,39 @@ void PruebaIntercambio::preguntaReal() {
     QString texto;
     Qt::TextFormat formato = Qt::AutoText;
     QString detalles;
-    QTimer::singleShot(0, this, [&] {
-        for (QWidget* ventana : QApplication::topLevelWidgets()) {
-            auto* dialogo = qobject_cast<QDialog*>(ventana);
-            if (!dialogo || !dialogo->isVisible()) {
-                continue;
-            }
-            visto = true;
-            QCOMPARE(dialogo->windowTitle(), QStringLiteral("Tulmira"));
-            const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("texto"));
-            QVERIFY(etiqueta);
-            texto = etiqueta->text();
-            formato = etiqueta->textFormat();
-            if (const auto* caja = dialogo->findChild<QPlainTextEdit*>()) {
-                QVERIFY(caja->isReadOnly());
-                detalles = caja->toPlainText();
-            }
-            QPushButton* ultimo = nullptr;
-            for (QPushButton* boton :
-                 dialogo->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
-                textos << boton->text();
+    // The question comes once the file has been read.
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            return;
+        }
+        espera.stop();
+        visto = true;
+        QCOMPARE(dialogo->windowTitle(), QStringLiteral("Tulmira"));
+        const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("texto"));
+        QVERIFY(etiqueta);
+        texto = etiqueta->text();
+        formato = etiqueta->textFormat();
+        if (const auto* caja = dialogo->findChild<QPlainTextEdit*>()) {
+            QVERIFY(caja->isReadOnly());
+            detalles = caja->toPlainText();
+        }
+        QPushButton* ultimo = nullptr;
+        for (QPushButton* boton :
+             dialogo->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+            textos << boton->text();
+            ultimo = boton;
+        }
+        // Cancelar, or the only button.
+        for (QPushButton* boton : dialogo->findChildren<QPushButton*>()) {
+            if (boton->text() == botones.last()) {
                 ultimo = boton;
             }
-            // Cancelar, or the only button.
-            for (QPushButton* boton : dialogo->findChildren<QPushButton*>()) {
-                if (boton->text() == botones.last()) {
-                    ultimo = boton;
-                }
-            }
-            ultimo->click();
         }
+        ultimo->click();
     });
+    espera.start(10);
     Proponer({QStringLiteral("nuevos.vcf")});
 
     QVERIFY(visto);
@@ -428,6 +493,7 @@ void PruebaIntercambio::soltar() {
     QCOMPARE(soltar.isAccepted(), aceptado);
     QVERIFY(m_preguntas.isEmpty());
     QCoreApplication::processEvents();
+    EsperarPropuestas(aceptado ? 1 : 0);
 
     QCOMPARE(m_preguntas.size(), aceptado ? 1 : 0);
     if (aceptado) {
@@ -480,7 +546,8 @@ void PruebaIntercambio::soltarNombreEnBytes() {
     QDropEvent soltar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_ventana.get(), &soltar);
     QVERIFY(soltar.isAccepted());
-    QTRY_VERIFY(!m_preguntas.isEmpty() || !m_mensajes.isEmpty());
+    QCoreApplication::processEvents();
+    EsperarPropuestas(1);
 
     QVERIFY2(!m_preguntas.isEmpty(), qPrintable(m_mensajes.value(0).second));
     QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de %1?").arg(nombrado)),
@@ -569,6 +636,7 @@ void PruebaIntercambio::menuContextual() {
         return;
     }
     QCOMPARE(entradas, propias);
+    EsperarPropuestas(elegidos.isEmpty() ? 0 : 1);
     QCOMPARE(m_preguntas.size(), elegidos.size());
     QCOMPARE(Archivo(), elegidos.isEmpty() ? Linea("Bravo") : Lineas({"Bravo", "Cano"}));
     QCOMPARE(Entradas(), elegidos.isEmpty() ? QStringList() : QStringList({"Bravo", "Cano"}));
