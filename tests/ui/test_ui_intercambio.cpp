@@ -48,6 +48,13 @@ QByteArray Tarjeta(const QByteArray& propiedades) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + propiedades + "END:VCARD\r\n";
 }
 
+// grande.vcf: `tarjetas`, then a hole of 16 GiB of zeros, which takes far longer to read through
+// than any wait of these tests.
+void EscribirGrande(const QByteArray& tarjetas) {
+    EscribirArchivo(QStringLiteral("grande.vcf"), tarjetas);
+    QVERIFY(QFile::resize(QStringLiteral("grande.vcf"), qint64{16} << 30));
+}
+
 // A point of the window's background, outside every control.
 const QPoint kFondo(300, 260);
 
@@ -69,6 +76,7 @@ private slots:
     void importarSinDetenerLaVentana();
     void cancelarLectura_data();
     void cancelarLectura();
+    void proponerDuranteLectura();
     void preguntaReal_data();
     void preguntaReal();
     void soltar_data();
@@ -334,20 +342,18 @@ void PruebaIntercambio::cancelarLectura_data() {
 void PruebaIntercambio::cancelarLectura() {
     QFETCH(QString, como);
     Escribir(Linea("Bravo"));
-    // A card, then a hole of zeros that would take minutes to read through.
-    EscribirArchivo(QStringLiteral("grande.vcf"), Tarjeta("N:Cano;;;;\r\n"));
-    QVERIFY(QFile::resize(QStringLiteral("grande.vcf"), qint64{16} << 30));
+    EscribirGrande(Tarjeta("N:Cano;;;;\r\n"));
 
     m_ventana->ProponerImportacion({"grande.vcf"});
 
-    QProgressDialog* progreso = m_ventana->findChild<QProgressDialog*>();
+    auto* progreso = m_ventana->findChild<QProgressDialog*>();
     QVERIFY(progreso);
     QTRY_VERIFY(progreso->isVisible());
     QTRY_VERIFY(progreso->value() > progreso->minimum());
     QCOMPARE(progreso->windowTitle(), QStringLiteral("Tulmira"));
     QCOMPARE(progreso->labelText(), QStringLiteral("Leyendo las tarjetas de «grande.vcf»…"));
     if (como == QLatin1String("Cancelar")) {
-        QPushButton* cancelar = progreso->findChild<QPushButton*>();
+        auto* cancelar = progreso->findChild<QPushButton*>();
         QVERIFY(cancelar);
         QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
         QTest::mouseClick(cancelar, Qt::LeftButton);
@@ -364,6 +370,27 @@ void PruebaIntercambio::cancelarLectura() {
     QVERIFY(m_preguntas.isEmpty());
     QVERIFY(m_mensajes.isEmpty());
     QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
+// A proposal made while another is being read waits for it, and a cancel of that one leaves it.
+void PruebaIntercambio::proponerDuranteLectura() {
+    Escribir(Linea("Bravo"));
+    EscribirGrande(Tarjeta("N:Abad;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({"grande.vcf"});
+    m_ventana->ProponerImportacion({"nuevos.vcf"});
+
+    auto* progreso = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(progreso);
+    QTRY_VERIFY(progreso->isVisible());
+    QCOMPARE(progreso->labelText(), QStringLiteral("Leyendo las tarjetas de «grande.vcf»…"));
+    QTest::mouseClick(progreso->findChild<QPushButton*>(), Qt::LeftButton);
+    EsperarPropuestas(2);
+    QCOMPARE(m_preguntas.size(), 1);
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de «nuevos.vcf»?")),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
 }
 
 void PruebaIntercambio::preguntaReal_data() {
