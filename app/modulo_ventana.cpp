@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QFile>
 
 #include "app/codigos_salida.h"
 #include "app/sin_pantalla.h"
@@ -35,7 +36,11 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     ventana.Form_Load();
     ventana.show();
     if (!archivos.isEmpty()) {
-        ventana.ProponerImportacion(archivos);
+        std::vector<std::filesystem::path> rutas;
+        for (const QString& archivo : archivos) {
+            rutas.emplace_back(QFile::encodeName(archivo).toStdString());
+        }
+        ventana.ProponerImportacion(rutas);
     }
     return QApplication::exec();
 }

@@ -44,4 +44,8 @@ std::string TextoModificacionAMedias(std::string_view motivo, std::string_view d
     return std::string(motivo) + " " + resultado + " Compruebe la lista, que se vuelve a cargar.";
 }
 
+std::string TextoLeyendoTarjetas(std::string_view origen) {
+    return "Leyendo las tarjetas de " + std::string(origen) + "…";
+}
+
 }  // namespace tulmira

@@ -28,4 +28,7 @@ std::string TextoModificacionDeshecha(std::string_view causa);
 std::string TextoModificacionAMedias(std::string_view motivo, std::string_view datos,
                                      std::string_view falloAlDeshacer);
 
+// Above the progress of reading the cards of `origen` (as TextoOrigenImportacion names it).
+std::string TextoLeyendoTarjetas(std::string_view origen);
+
 }  // namespace tulmira

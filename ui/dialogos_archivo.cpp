@@ -37,8 +37,15 @@ QString ElegirDestinoVcard(QWidget* padre, const QString& propuesto) {
     if (DestinoActual()) {
         return DestinoActual()(padre, propuesto);
     }
-    return QFileDialog::getSaveFileName(padre, QStringLiteral("Exportar contactos a vCard"),
-                                        propuesto, QStringLiteral("Tarjetas vCard (*.vcf)"));
+    QFileDialog dialogo(padre, QStringLiteral("Exportar contactos a vCard"), propuesto,
+                        QStringLiteral("Tarjetas vCard (*.vcf)"));
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets .vcf, which the window's drop takes.
+    dialogo.setDefaultSuffix(QStringLiteral("vcf"));
+    if (dialogo.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialogo.selectedFiles().value(0);
 }
 
 ElectorArchivos SustituirElectorArchivos(ElectorArchivos nuevo) {

@@ -15,8 +15,8 @@ namespace tulmira {
 // The standard dialog that picks vCard files to import; nothing when cancelled.
 QStringList ElegirArchivosVcard(QWidget* padre);
 
-// The standard dialog that names the vCard file to export to, proposing `propuesto`; empty when
-// cancelled.
+// The standard dialog that names the vCard file to export to, proposing `propuesto`, with .vcf
+// added to a name typed without an extension; empty when cancelled.
 QString ElegirDestinoVcard(QWidget* padre, const QString& propuesto);
 
 // Replace what the two dialogs do, so tests can answer them; an empty function brings back the

@@ -30,9 +30,11 @@
 #include "ui/dialogos_archivo.h"
 #include "ui/icono.h"
 #include "ui/intercambio_vcard.h"
+#include "ui/lectura_importacion.h"
 #include "ui/lista_desplegable.h"
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
+#include "vcard/importacion.h"
 
 namespace tulmira {
 
@@ -90,6 +92,8 @@ frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     ConectarEventos();
     Text1[0]->setFocus();
 }
+
+frmPersonas::~frmPersonas() = default;
 
 void frmPersonas::CrearControles() {
     struct Caja {
@@ -407,18 +411,46 @@ void frmPersonas::cmdBajas_Click() {
     cmdLimpiar_Click();
 }
 
-void frmPersonas::ProponerImportacion(const QStringList& archivos) {
-    Ejecutar([this, &archivos] { Importar(archivos); });
+void frmPersonas::ProponerImportacion(const std::vector<std::filesystem::path>& archivos) {
+    if (archivos.empty()) {
+        return;
+    }
+    m_pendientes.push_back(archivos);
+    if (!m_lectura) {
+        LeerSiguiente();
+    }
 }
 
-void frmPersonas::Importar(const QStringList& archivos) {
-    if (ImportarConPregunta(this, archivos)) {
+void frmPersonas::LeerSiguiente() {
+    m_lectura = std::make_unique<LecturaImportacion>(this, std::move(m_pendientes.front()));
+    m_pendientes.pop_front();
+    // Queued, so that the reading is not within its own signal when it is destroyed here.
+    connect(m_lectura.get(), &LecturaImportacion::Terminada, this, &frmPersonas::LecturaTerminada,
+            Qt::QueuedConnection);
+}
+
+void frmPersonas::LecturaTerminada() {
+    Ejecutar([this] { Importar(*m_lectura); });
+    m_lectura.reset();
+    emit PropuestaTerminada();
+    if (!m_pendientes.empty()) {
+        LeerSiguiente();
+    }
+}
+
+void frmPersonas::Importar(LecturaImportacion& lectura) {
+    const std::unique_ptr<Importacion> importacion = lectura.Resultado();
+    if (importacion && ImportarConPregunta(this, *importacion, lectura.Archivos())) {
         cmdVerlista_Click();
     }
 }
 
 void frmPersonas::ImportarDeMenu() {
-    Importar(ElegirArchivosVcard(this));
+    std::vector<std::filesystem::path> archivos;
+    for (const QString& archivo : ElegirArchivosVcard(this)) {
+        archivos.emplace_back(QFile::encodeName(archivo).toStdString());
+    }
+    ProponerImportacion(archivos);
 }
 
 void frmPersonas::ExportarDeMenu() {
@@ -427,14 +459,13 @@ void frmPersonas::ExportarDeMenu() {
     if (elegido.isEmpty()) {
         return;
     }
-    const QString destino = NombreMostrado(elegido);
-    const std::optional<std::size_t> exportados =
-        ExportarContactos(QFile::encodeName(destino).toStdString());
+    const std::filesystem::path destino = RutaMostrada(QFile::encodeName(elegido).toStdString());
+    const std::optional<std::size_t> exportados = ExportarContactos(destino);
     if (!exportados) {
-        throw OrdenRechazada(Texto(TextoNoExportarADatos(destino.toStdString())));
+        throw OrdenRechazada(Texto(TextoNoExportarADatos(NombreMostrado(destino))));
     }
     MostrarMensaje(this, Gravedad::Informacion,
-                   Texto(TextoExportacion(*exportados, destino.toStdString(), kArchivoDatos)));
+                   Texto(TextoExportacion(*exportados, NombreMostrado(destino), kArchivoDatos)));
 }
 
 void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
@@ -454,13 +485,13 @@ void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
 }
 
 void frmPersonas::dragEnterEvent(QDragEnterEvent* evento) {
-    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).empty()) {
         evento->acceptProposedAction();
     }
 }
 
 void frmPersonas::dragMoveEvent(QDragMoveEvent* evento) {
-    if (!ArchivosVcardArrastrados(*evento->mimeData()).isEmpty()) {
+    if (!ArchivosVcardArrastrados(*evento->mimeData()).empty()) {
         evento->acceptProposedAction();
     } else {
         evento->ignore();
@@ -468,8 +499,9 @@ void frmPersonas::dragMoveEvent(QDragMoveEvent* evento) {
 }
 
 void frmPersonas::dropEvent(QDropEvent* evento) {
-    const QStringList archivos = ArchivosVcardArrastrados(*evento->mimeData());
-    if (archivos.isEmpty()) {
+    const std::vector<std::filesystem::path> archivos =
+        ArchivosVcardArrastrados(*evento->mimeData());
+    if (archivos.empty()) {
         evento->ignore();
         return;
     }

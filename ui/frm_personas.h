@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
-#include <QStringList>
 #include <QWidget>
 
 #include "store/persona.h"
@@ -20,6 +23,7 @@ namespace tulmira {
 struct Agregado;
 enum class LimiteRegistros;
 class BotonAjustado;
+class LecturaImportacion;
 class ListaDesplegable;
 
 // Where the help line at the bottom of the window sends the user.
@@ -32,6 +36,8 @@ class frmPersonas : public QWidget {
 
 public:
     explicit frmPersonas(QWidget* padre = nullptr);
+    // Cancels a reading still under way.
+    ~frmPersonas() override;
 
     // The handlers. Those that run one another let a storage error or a refusal pass, so a
     // chain stops at the failing step; only the connections to user actions catch, and modify,
@@ -44,9 +50,15 @@ public:
     void cmdModificar_Click();
     void cmdBajas_Click();
 
-    // Reads the vCard files and asks whether to import their contacts; after an import the list
-    // is loaded as "Cargar lista de contactos" does. Reports whatever stops it; never throws.
-    void ProponerImportacion(const QStringList& archivos);
+    // Reads the vCard files while the event loop runs, then asks whether to import their
+    // contacts; after an import the list is loaded as "Cargar lista de contactos" does. Reports
+    // whatever stops it; never throws. A proposal made while another is under way waits for it;
+    // one of no files does nothing.
+    void ProponerImportacion(const std::vector<std::filesystem::path>& archivos);
+
+signals:
+    // A proposal has ended: imported, declined, cancelled or stopped by an error.
+    void PropuestaTerminada();
 
 protected:
     // Right-click on the background, outside every control, or the menu key where the focused
@@ -66,7 +78,9 @@ private:
     void Ejecutar(void (frmPersonas::*manejador)());
     void Ejecutar(const std::function<void()>& accion);
 
-    void Importar(const QStringList& archivos);
+    void LeerSiguiente();
+    void LecturaTerminada();
+    void Importar(LecturaImportacion& lectura);
     void ImportarDeMenu();
     void ExportarDeMenu();
 
@@ -106,6 +120,9 @@ private:
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
+
+    std::unique_ptr<LecturaImportacion> m_lectura;
+    std::deque<std::vector<std::filesystem::path>> m_pendientes;
 };
 
 }  // namespace tulmira

@@ -3,9 +3,11 @@
 
 #include "ui/intercambio_vcard.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,58 +16,91 @@
 #include "ui/mensajes.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"
+#include "vcard/utf8.h"
 
 namespace tulmira {
 
 namespace {
 
-std::filesystem::path Ruta(const QString& archivo) {
-    return {QFile::encodeName(archivo).toStdString()};
-}
-
-// The files as the question names them.
-std::string Origen(const QStringList& archivos) {
-    std::vector<std::string> nombres;
-    for (const QString& archivo : archivos) {
-        nombres.push_back(QFileInfo(archivo).fileName().toStdString());
+bool EsExtensionVcard(std::string extension) {
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return TextoOrigenImportacion(nombres);
+    return extension == ".vcf" || extension == ".vcard";
 }
 
 }  // namespace
 
-QString NombreMostrado(const QString& archivo) {
-    QString relativo = QDir::current().relativeFilePath(archivo);
-    if (relativo == QLatin1String("..") || relativo.startsWith(QLatin1String("../")) ||
-        QDir::isAbsolutePath(relativo)) {
-        return archivo;
+std::string OrigenImportacion(const std::vector<std::filesystem::path>& archivos) {
+    std::vector<std::string> nombres;
+    for (const std::filesystem::path& archivo : archivos) {
+        const std::filesystem::path ruta = RutaMostrada(archivo);
+        nombres.push_back(NombreMostrado(ruta.is_relative() ? ruta : ruta.filename()));
     }
-    return relativo;
+    return TextoOrigenImportacion(nombres);
 }
 
-QStringList ArchivosVcardArrastrados(const QMimeData& datos) {
-    QStringList archivos;
+std::filesystem::path RutaMostrada(const std::filesystem::path& archivo) {
+    std::error_code error;
+    std::string directorio = std::filesystem::current_path(error).native();
+    if (error || directorio.empty()) {
+        return archivo;
+    }
+    if (directorio.back() != '/') {
+        directorio += '/';
+    }
+    const std::string& ruta = archivo.native();
+    if (ruta.size() > directorio.size() && ruta.starts_with(directorio) &&
+        ruta[directorio.size()] != '/') {
+        return ruta.substr(directorio.size());
+    }
+    return archivo;
+}
+
+std::string NombreMostrado(const std::filesystem::path& archivo) {
+    const std::string ruta = RutaMostrada(archivo).native();
+    std::string_view resto = ruta;
+    std::string nombre;
+    while (!resto.empty()) {
+        const auto inicio = static_cast<unsigned char>(resto[0]);
+        const std::size_t largo = inicio >= 0xF0 ? 4 : inicio >= 0xE0 ? 3 : inicio >= 0xC0 ? 2 : 1;
+        if (largo <= resto.size() && DecodificarUtf8(resto.substr(0, largo))) {
+            nombre += resto.substr(0, largo);
+            resto.remove_prefix(largo);
+            continue;
+        }
+        std::array<char, 5> escape{};
+        std::snprintf(escape.data(), escape.size(), "\\x%02X", inicio);
+        nombre += escape.data();
+        resto.remove_prefix(1);
+    }
+    return nombre;
+}
+
+std::vector<std::filesystem::path> ArchivosVcardArrastrados(const QMimeData& datos) {
+    std::vector<std::filesystem::path> archivos;
     for (const QUrl& url : datos.urls()) {
-        const QString archivo = url.toLocalFile();
-        const QString extension = QFileInfo(archivo).suffix();
-        if (!url.isLocalFile() ||
-            (extension.compare(QLatin1String("vcf"), Qt::CaseInsensitive) != 0 &&
-             extension.compare(QLatin1String("vcard"), Qt::CaseInsensitive) != 0)) {
+        // The path's bytes as the URL encodes them: through QString, those that are not UTF-8
+        // would become U+FFFD and name another file.
+        const QByteArray ruta =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const bool local =
+            url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
+        // A NUL would end the name the system is given before the name shown.
+        if (!local || ruta.isEmpty() || ruta.contains('\0')) {
             return {};
         }
-        archivos << archivo;
+        std::filesystem::path archivo(ruta.toStdString());
+        if (!EsExtensionVcard(archivo.extension().native())) {
+            return {};
+        }
+        archivos.push_back(std::move(archivo));
     }
     return archivos;
 }
 
-bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
-    if (archivos.isEmpty()) {
-        return false;
-    }
-    Importacion importacion;
-    for (const QString& archivo : archivos) {
-        importacion.LeerArchivo(Ruta(NombreMostrado(archivo)));
-    }
+bool ImportarConPregunta(QWidget* padre, Importacion& importacion,
+                         const std::vector<std::filesystem::path>& archivos) {
     Pregunta pregunta;
     const std::string resumen = TextoResumen(importacion, Momento::Antes);
     for (const std::string& problema : TextosProblemas(importacion)) {
@@ -77,8 +112,8 @@ bool ImportarConPregunta(QWidget* padre, const QStringList& archivos) {
         Preguntar(padre, pregunta);
         return false;
     }
-    pregunta.texto =
-        QString::fromStdString(TextoPreguntaImportacion(kArchivoDatos, Origen(archivos), resumen));
+    pregunta.texto = QString::fromStdString(
+        TextoPreguntaImportacion(kArchivoDatos, OrigenImportacion(archivos), resumen));
     pregunta.accion = QStringLiteral("Importar");
     if (!Preguntar(padre, pregunta)) {
         return false;

@@ -6,26 +6,37 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-
-#include <QStringList>
+#include <string>
+#include <vector>
 
 class QMimeData;
 class QWidget;
 
 namespace tulmira {
 
-// A file as the user is told of it: relative to the working directory, which holds personas.dat,
-// when it is inside it; as given otherwise.
-QString NombreMostrado(const QString& archivo);
+class Importacion;
 
-// The local files a drag brings, if every one is a vCard file by its name (.vcf or .vcard, in any
-// case); none otherwise.
-QStringList ArchivosVcardArrastrados(const QMimeData& datos);
+// A file as the window opens it and tells the user of it: relative to the working directory,
+// which holds personas.dat, when it starts with the working directory's own path; as given
+// otherwise. Never cleaned: with "enlace" a symbolic link, "enlace/../a.vcf" is not "a.vcf".
+std::filesystem::path RutaMostrada(const std::filesystem::path& archivo);
 
-// Reads the vCard files and asks whether to import what they hold into personas.dat, showing what
+// RutaMostrada as text, UTF-8, each byte that is not part of a UTF-8 character written as \xNN.
+std::string NombreMostrado(const std::filesystem::path& archivo);
+
+// The local files a drag brings, by the bytes their URLs name, if every one is a vCard file by its
+// name (.vcf or .vcard, in any case); none otherwise.
+std::vector<std::filesystem::path> ArchivosVcardArrastrados(const QMimeData& datos);
+
+// The files read, as a sentence names them: by RutaMostrada, one outside the working directory by
+// its name alone, which a long path cut to fit would hide.
+std::string OrigenImportacion(const std::vector<std::filesystem::path>& archivos);
+
+// Asks whether to import what `importacion` read from `archivos` into personas.dat, showing what
 // would be cut, refused or skipped; when nothing can go in, it only says why. On yes it imports
 // and says what was done, and returns true. Storage errors pass as ErrorAlmacen.
-bool ImportarConPregunta(QWidget* padre, const QStringList& archivos);
+bool ImportarConPregunta(QWidget* padre, Importacion& importacion,
+                         const std::vector<std::filesystem::path>& archivos);
 
 // Writes every record of personas.dat, in file order and without sorting it, to `destino` as
 // vCard 3.0, through a new file renamed over it. Returns how many; nothing, with nothing written,

@@ -4,6 +4,8 @@
 #include "tests/ui/base_ventana.h"
 
 #include <array>
+#include <filesystem>
+#include <vector>
 
 #include <QComboBox>
 #include <QDir>
@@ -111,6 +113,7 @@ void BaseVentana::init() {
         return m_destinoElegido;
     });
     m_ventana = std::make_unique<frmPersonas>();
+    m_propuestas = std::make_unique<QSignalSpy>(m_ventana.get(), &frmPersonas::PropuestaTerminada);
     m_ventana->Form_Load();
     m_ventana->show();
     // Without a window manager nothing else makes the window active.
@@ -126,6 +129,7 @@ void BaseVentana::cleanup() {
             abiertas << QString::fromLatin1(ventana->metaObject()->className());
         }
     }
+    m_propuestas.reset();
     m_ventana.reset();
     SustituirMensajero(std::move(m_mensajeroAnterior));
     SustituirPreguntador(std::move(m_preguntadorAnterior));
@@ -174,4 +178,18 @@ QStringList BaseVentana::Cajas() const {
         textos << Caja(i)->text();
     }
     return textos;
+}
+
+void BaseVentana::Proponer(const QStringList& archivos) {
+    std::vector<std::filesystem::path> rutas;
+    for (const QString& archivo : archivos) {
+        rutas.emplace_back(QFile::encodeName(archivo).toStdString());
+    }
+    const qsizetype antes = m_propuestas->size();
+    m_ventana->ProponerImportacion(rutas);
+    EsperarPropuestas(antes + 1);
+}
+
+void BaseVentana::EsperarPropuestas(qsizetype n) {
+    QTRY_COMPARE(m_propuestas->size(), n);
 }

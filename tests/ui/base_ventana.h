@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -57,6 +58,11 @@ protected:
     void Elegir(int pulsaciones, tulmira::frmPersonas* ventana = nullptr);
     QStringList Entradas() const;
     QStringList Cajas() const;
+    // Proposes importing the files, named as the command line gives them, and waits until the
+    // proposal has ended.
+    void Proponer(const QStringList& archivos);
+    // Waits until the window has ended `n` proposals since the test began.
+    void EsperarPropuestas(qsizetype n);
 
     QList<std::pair<tulmira::Gravedad, QString>> m_mensajes;
     QList<tulmira::Pregunta> m_preguntas;
@@ -65,6 +71,7 @@ protected:
     QString m_destinoElegido;
     QStringList m_propuestos;
     std::unique_ptr<tulmira::frmPersonas> m_ventana;
+    std::unique_ptr<QSignalSpy> m_propuestas;
 
 private:
     std::unique_ptr<QTemporaryDir> m_directorio;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +48,13 @@ QByteArray Tarjeta(const QByteArray& propiedades) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + propiedades + "END:VCARD\r\n";
 }
 
+// grande.vcf: `tarjetas`, then a hole of 16 GiB of zeros, which takes far longer to read through
+// than any wait of these tests.
+void EscribirGrande(const QByteArray& tarjetas) {
+    EscribirArchivo(QStringLiteral("grande.vcf"), tarjetas);
+    QVERIFY(QFile::resize(QStringLiteral("grande.vcf"), qint64{16} << 30));
+}
+
 // A point of the window's background, outside every control.
 const QPoint kFondo(300, 260);
 
@@ -61,14 +71,24 @@ private slots:
     void importarNada();
     void importarErrores_data();
     void importarErrores();
+    void importarElArchivoNombrado_data();
+    void importarElArchivoNombrado();
+    void importarSinDetenerLaVentana();
+    void cancelarLectura_data();
+    void cancelarLectura();
+    void proponerDuranteLectura();
     void preguntaReal_data();
     void preguntaReal();
     void soltar_data();
     void soltar();
+    void soltarNombreEnBytes_data();
+    void soltarNombreEnBytes();
     void menuContextual_data();
     void menuContextual();
     void exportar_data();
     void exportar();
+    void exportarConElDialogo_data();
+    void exportarConElDialogo();
     void dialogosDeQtEnEspanol();
 
 private:
@@ -112,7 +132,7 @@ void PruebaIntercambio::importar() {
     QTest::keyClicks(Caja(4), QStringLiteral("Texto"));
     m_respuesta = respuesta;
 
-    m_ventana->ProponerImportacion(archivos);
+    Proponer(archivos);
 
     QCOMPARE(m_preguntas.size(), 1);
     QCOMPARE(m_preguntas.first().accion, QStringLiteral("Importar"));
@@ -144,7 +164,7 @@ void PruebaIntercambio::importarConProblemas() {
                     Tarjeta("N:Fernández de la Cruz Villanueva;Ana;;;\r\n") +
                         Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Bravo;;;;\r\n"));
 
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QCOMPARE(m_preguntas.size(), 1);
     QVERIFY2(m_preguntas.first().texto.endsWith(
@@ -206,7 +226,7 @@ void PruebaIntercambio::importarNada() {
     Escribir(antes);
     EscribirArchivo(QStringLiteral("nuevos.vcf"), tarjetas);
 
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QCOMPARE(m_preguntas.size(), 1);
     QCOMPARE(m_preguntas.first().accion, QString());
@@ -257,7 +277,7 @@ void PruebaIntercambio::importarErrores() {
         QVERIFY(QDir().mkdir(cambio));
     }
 
-    m_ventana->ProponerImportacion(archivos);
+    Proponer(archivos);
 
     QCOMPARE(m_preguntas.size(), preguntado ? 1 : 0);
     QCOMPARE(m_mensajes.size(), 1);
@@ -268,6 +288,109 @@ void PruebaIntercambio::importarErrores() {
         QCOMPARE(Archivo(), Linea("Bravo"));
     }
     QCOMPARE(Entradas(), QStringList());
+}
+
+void PruebaIntercambio::importarElArchivoNombrado_data() {
+    QTest::addColumn<bool>("absoluto");
+    QTest::newRow("relativo") << false;
+    QTest::newRow("absoluto, dentro del directorio de trabajo") << true;
+}
+
+// A name is opened as the kernel resolves it, never cleaned first: "enlace/.." is the directory
+// above the link's target, not this one. The question names that same file.
+void PruebaIntercambio::importarElArchivoNombrado() {
+    QFETCH(bool, absoluto);
+    QTemporaryDir otro;
+    QVERIFY(QDir(otro.path()).mkdir(QStringLiteral("destino")));
+    QVERIFY(QFile::link(otro.filePath(QStringLiteral("destino")), QStringLiteral("enlace")));
+    EscribirArchivo(otro.filePath(QStringLiteral("n.vcf")), Tarjeta("N:Cano;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("n.vcf"), Tarjeta("N:Abad;;;;\r\n"));
+    const QString nombre = QStringLiteral("enlace/../n.vcf");
+
+    Proponer({absoluto ? QDir::currentPath() + u'/' + nombre : nombre});
+
+    QCOMPARE(m_preguntas.size(), 1);
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de «enlace/../n.vcf»?")),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Linea("Cano"));
+}
+
+// The files are read while the window's event loop runs: the proposal returns before the
+// question, which comes once the reading is done.
+void PruebaIntercambio::importarSinDetenerLaVentana() {
+    Escribir(Linea("Bravo"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({"nuevos.vcf"});
+
+    QVERIFY(m_preguntas.isEmpty());
+    EsperarPropuestas(1);
+    QCOMPARE(m_preguntas.size(), 1);
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
+    QCOMPARE(Entradas(), (QStringList{"Bravo", "Cano"}));
+}
+
+void PruebaIntercambio::cancelarLectura_data() {
+    QTest::addColumn<QString>("como");
+    QTest::newRow("el botón Cancelar") << "Cancelar";
+    QTest::newRow("cerrar el diálogo") << "cerrar";
+    QTest::newRow("cerrar la ventana") << "ventana";
+}
+
+// A file that takes long to read shows how much has been read, in a dialog that can stop the
+// reading: then nothing is asked, written or said.
+void PruebaIntercambio::cancelarLectura() {
+    QFETCH(QString, como);
+    Escribir(Linea("Bravo"));
+    EscribirGrande(Tarjeta("N:Cano;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({"grande.vcf"});
+
+    auto* progreso = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(progreso);
+    QTRY_VERIFY(progreso->isVisible());
+    QTRY_VERIFY(progreso->value() > progreso->minimum());
+    QCOMPARE(progreso->windowTitle(), QStringLiteral("Tulmira"));
+    QCOMPARE(progreso->labelText(), QStringLiteral("Leyendo las tarjetas de «grande.vcf»…"));
+    if (como == QLatin1String("Cancelar")) {
+        auto* cancelar = progreso->findChild<QPushButton*>();
+        QVERIFY(cancelar);
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+    } else if (como == QLatin1String("cerrar")) {
+        progreso->close();
+    } else {
+        m_ventana.reset();
+    }
+    if (m_ventana) {
+        EsperarPropuestas(1);
+        QVERIFY(!m_ventana->findChild<QProgressDialog*>());
+    }
+
+    QVERIFY(m_preguntas.isEmpty());
+    QVERIFY(m_mensajes.isEmpty());
+    QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
+// A proposal made while another is being read waits for it, and a cancel of that one leaves it.
+void PruebaIntercambio::proponerDuranteLectura() {
+    Escribir(Linea("Bravo"));
+    EscribirGrande(Tarjeta("N:Abad;;;;\r\n"));
+    EscribirArchivo(QStringLiteral("nuevos.vcf"), Tarjeta("N:Cano;;;;\r\n"));
+
+    m_ventana->ProponerImportacion({"grande.vcf"});
+    m_ventana->ProponerImportacion({"nuevos.vcf"});
+
+    auto* progreso = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(progreso);
+    QTRY_VERIFY(progreso->isVisible());
+    QCOMPARE(progreso->labelText(), QStringLiteral("Leyendo las tarjetas de «grande.vcf»…"));
+    QTest::mouseClick(progreso->findChild<QPushButton*>(), Qt::LeftButton);
+    EsperarPropuestas(2);
+    QCOMPARE(m_preguntas.size(), 1);
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de «nuevos.vcf»?")),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
 }
 
 void PruebaIntercambio::preguntaReal_data() {
@@ -293,38 +416,40 @@ void PruebaIntercambio::preguntaReal() {
     QString texto;
     Qt::TextFormat formato = Qt::AutoText;
     QString detalles;
-    QTimer::singleShot(0, this, [&] {
-        for (QWidget* ventana : QApplication::topLevelWidgets()) {
-            auto* dialogo = qobject_cast<QDialog*>(ventana);
-            if (!dialogo || !dialogo->isVisible()) {
-                continue;
-            }
-            visto = true;
-            QCOMPARE(dialogo->windowTitle(), QStringLiteral("Tulmira"));
-            const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("texto"));
-            QVERIFY(etiqueta);
-            texto = etiqueta->text();
-            formato = etiqueta->textFormat();
-            if (const auto* caja = dialogo->findChild<QPlainTextEdit*>()) {
-                QVERIFY(caja->isReadOnly());
-                detalles = caja->toPlainText();
-            }
-            QPushButton* ultimo = nullptr;
-            for (QPushButton* boton :
-                 dialogo->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
-                textos << boton->text();
+    // The question comes once the file has been read.
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            return;
+        }
+        espera.stop();
+        visto = true;
+        QCOMPARE(dialogo->windowTitle(), QStringLiteral("Tulmira"));
+        const auto* etiqueta = dialogo->findChild<QLabel*>(QStringLiteral("texto"));
+        QVERIFY(etiqueta);
+        texto = etiqueta->text();
+        formato = etiqueta->textFormat();
+        if (const auto* caja = dialogo->findChild<QPlainTextEdit*>()) {
+            QVERIFY(caja->isReadOnly());
+            detalles = caja->toPlainText();
+        }
+        QPushButton* ultimo = nullptr;
+        for (QPushButton* boton :
+             dialogo->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+            textos << boton->text();
+            ultimo = boton;
+        }
+        // Cancelar, or the only button.
+        for (QPushButton* boton : dialogo->findChildren<QPushButton*>()) {
+            if (boton->text() == botones.last()) {
                 ultimo = boton;
             }
-            // Cancelar, or the only button.
-            for (QPushButton* boton : dialogo->findChildren<QPushButton*>()) {
-                if (boton->text() == botones.last()) {
-                    ultimo = boton;
-                }
-            }
-            ultimo->click();
         }
+        ultimo->click();
     });
-    m_ventana->ProponerImportacion({QStringLiteral("nuevos.vcf")});
+    espera.start(10);
+    Proponer({QStringLiteral("nuevos.vcf")});
 
     QVERIFY(visto);
     textos.sort();
@@ -353,6 +478,8 @@ void PruebaIntercambio::soltar_data() {
     QTest::newRow("un .txt") << QStringList{"notas.txt"} << false;
     QTest::newRow("un .vcf y un .txt") << QStringList{"nuevos.vcf", "notas.txt"} << false;
     QTest::newRow("un .vcf remoto") << QStringList{"https://ejemplo.es/nuevos.vcf"} << false;
+    // The system would be given "nuevos.vcf".
+    QTest::newRow("un NUL codificado") << QStringList{"file:nuevos.vcf%00.vcf"} << false;
     QTest::newRow("texto") << QStringList{} << false;
 }
 
@@ -368,9 +495,14 @@ void PruebaIntercambio::soltar() {
     QMimeData datos;
     QList<QUrl> lista;
     for (const QString& url : urls) {
-        lista << (url.startsWith(QLatin1String("https:"))
-                      ? QUrl(url)
-                      : QUrl::fromLocalFile(QDir::current().absoluteFilePath(url)));
+        if (url.startsWith(QLatin1String("https:"))) {
+            lista << QUrl(url);
+        } else if (url.startsWith(QLatin1String("file:"))) {
+            lista << QUrl::fromEncoded("file://" + QDir::currentPath().toUtf8() + '/' +
+                                       url.mid(5).toUtf8());
+        } else {
+            lista << QUrl::fromLocalFile(QDir::current().absoluteFilePath(url));
+        }
     }
     datos.setUrls(lista);
     if (urls.isEmpty()) {
@@ -388,6 +520,7 @@ void PruebaIntercambio::soltar() {
     QCOMPARE(soltar.isAccepted(), aceptado);
     QVERIFY(m_preguntas.isEmpty());
     QCoreApplication::processEvents();
+    EsperarPropuestas(aceptado ? 1 : 0);
 
     QCOMPARE(m_preguntas.size(), aceptado ? 1 : 0);
     if (aceptado) {
@@ -401,6 +534,52 @@ void PruebaIntercambio::soltar() {
         QCOMPARE(Archivo(), Linea("Bravo"));
         QCOMPARE(Entradas(), QStringList());
     }
+}
+
+void PruebaIntercambio::soltarNombreEnBytes_data() {
+    QTest::addColumn<QByteArray>("archivo");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("nombrado");
+    QTest::newRow("Latin-1") << QByteArray("l\xE9.vcf") << QByteArray("l%E9.vcf")
+                             << QStringLiteral("«l\\xE9.vcf»");
+    QTest::newRow("UTF-8") << QByteArray("l\xC3\xA9.vcf") << QByteArray("l%C3%A9.vcf")
+                           << QStringLiteral("«lé.vcf»");
+    QTest::newRow("espacio codificado")
+        << QByteArray("a b.vcf") << QByteArray("a%20b.vcf") << QStringLiteral("«a b.vcf»");
+}
+
+// A dropped URL names the file by its bytes, whatever their encoding: that file is read, and named
+// with the bytes that are not UTF-8 written as \xNN.
+void PruebaIntercambio::soltarNombreEnBytes() {
+    QFETCH(QByteArray, archivo);
+    QFETCH(QByteArray, url);
+    QFETCH(QString, nombrado);
+    Escribir(Linea("Bravo"));
+    const std::filesystem::path ruta(archivo.toStdString());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)>
+        borrar(&ruta, [](const std::filesystem::path* p) { std::filesystem::remove(*p); });
+    {
+        std::ofstream salida(ruta, std::ios::binary);
+        salida << Tarjeta("N:Cano;;;;\r\n").toStdString();
+        QVERIFY(salida.flush());
+    }
+    QMimeData datos;
+    datos.setUrls({QUrl::fromEncoded("file://" + QDir::currentPath().toUtf8() + '/' + url)});
+
+    QDragEnterEvent entrar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &entrar);
+    QVERIFY(entrar.isAccepted());
+    QDropEvent soltar(kFondo, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_ventana.get(), &soltar);
+    QVERIFY(soltar.isAccepted());
+    QCoreApplication::processEvents();
+    EsperarPropuestas(1);
+
+    QVERIFY2(!m_preguntas.isEmpty(), qPrintable(m_mensajes.value(0).second));
+    QVERIFY2(m_preguntas.first().texto.contains(QStringLiteral("de %1?").arg(nombrado)),
+             qPrintable(m_preguntas.first().texto));
+    QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
 }
 
 QStringList PruebaIntercambio::MenuContextual(QWidget* destino, QPoint punto,
@@ -484,6 +663,7 @@ void PruebaIntercambio::menuContextual() {
         return;
     }
     QCOMPARE(entradas, propias);
+    EsperarPropuestas(elegidos.isEmpty() ? 0 : 1);
     QCOMPARE(m_preguntas.size(), elegidos.size());
     QCOMPARE(Archivo(), elegidos.isEmpty() ? Linea("Bravo") : Lineas({"Bravo", "Cano"}));
     QCOMPARE(Entradas(), elegidos.isEmpty() ? QStringList() : QStringList({"Bravo", "Cano"}));
@@ -607,6 +787,51 @@ void PruebaIntercambio::exportar() {
     QCOMPARE(
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         despues);
+}
+
+void PruebaIntercambio::exportarConElDialogo_data() {
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<QString>("archivo");
+    QTest::newRow("sin extensión") << "contactos"
+                                   << "contactos.vcf";
+    QTest::newRow("con .vcf") << "contactos.vcf"
+                              << "contactos.vcf";
+    QTest::newRow("con otra extensión") << "notas.txt"
+                                        << "notas.txt";
+}
+
+// The real save dialog adds .vcf to a name typed without an extension, so that the file it writes
+// is one the window's own drop takes.
+void PruebaIntercambio::exportarConElDialogo() {
+    QFETCH(QString, escrito);
+    QFETCH(QString, archivo);
+    Escribir(Linea("Abad"));
+    SustituirElectorDestino({});
+    bool visto = false;
+    QTimer espera;
+    connect(&espera, &QTimer::timeout, this, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            return;
+        }
+        espera.stop();
+        visto = true;
+        auto* caja = dialogo->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(caja);
+        caja->setText(escrito);
+        QTest::keyClick(caja, Qt::Key_Return);
+    });
+    espera.start(10);
+
+    MenuContextual(m_ventana.get(), kFondo, QStringLiteral("Exportar"));
+
+    QVERIFY(visto);
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("Se exportó 1 contacto de «personas.dat» a «%1».").arg(archivo));
+    QStringList esperados = {archivo, QStringLiteral("personas.dat")};
+    esperados.sort();
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), esperados);
 }
 
 // The standard file dialog, where the desktop offers none of its own, speaks Spanish as the window
