@@ -9,7 +9,6 @@
 #include "store/flujo_fd.h"
 #include "store/ordenar.h"
 #include "store/posix.h"
-#include "vcard/lector.h"
 
 namespace tulmira {
 
@@ -51,11 +50,16 @@ void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
 
 void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     LectorVcard lector(entrada, nombre);
+    bool alguna = false;
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
+        alguna = true;
         TarjetaImportada tarjeta = Mapear(*leida, nombre);
         const Decision decision = m_plan.Agregar(tarjeta);
         Anotar(tarjeta, decision);
         Guardar(std::move(tarjeta));
+    }
+    if (!alguna) {
+        m_sinTarjetas.push_back({nombre, lector.Motivo()});
     }
 }
 

@@ -64,15 +64,16 @@ void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
 }
 
 void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
-             const CabeceraLinea& cabecera, const std::string& bytes, bool version21) {
+             const CabeceraLinea& cabecera, const std::string& bytes, bool version21, bool utf16) {
     std::string decodificado;
     if (cabecera.quotedPrintable) {
         decodificado = DecodificarQuotedPrintable(bytes);
     }
     const std::string_view datos = cabecera.quotedPrintable ? decodificado : bytes;
-    const Juego juego = cabecera.juego ? JuegoDe(*cabecera.juego)
-                        : version21    ? Juego::Utf8OCp1252
-                                       : Juego::Utf8;
+    const Juego juego = utf16 && !cabecera.quotedPrintable ? Juego::Utf8
+                        : cabecera.juego                   ? JuegoDe(*cabecera.juego)
+                        : version21                        ? Juego::Utf8OCp1252
+                                                           : Juego::Utf8;
     if (juego == Juego::Desconocido) {
         if (tarjeta.defecto == DefectoTarjeta::Ninguno) {
             tarjeta.juegoDeCaracteres = Imprimible(*cabecera.juego);
@@ -154,6 +155,13 @@ std::optional<TarjetaLeida> LectorVcard::Siguiente() {
     }
     m_pendiente = false;
     return LeerTarjeta();
+}
+
+MotivoSinTarjetas LectorVcard::Motivo() const {
+    if (m_lineas.ConNulos()) {
+        return MotivoSinTarjetas::BytesNulos;
+    }
+    return m_lineas.Vacia() ? MotivoSinTarjetas::Vacia : MotivoSinTarjetas::SinBegin;
 }
 
 TarjetaLeida LectorVcard::LeerTarjeta() {
@@ -244,7 +252,7 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             Anotar(tarjeta, DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21);
+        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21, m_lineas.Utf16());
     }
 }
 
