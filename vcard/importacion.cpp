@@ -53,9 +53,9 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     bool alguna = false;
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
         alguna = true;
-        TarjetaImportada tarjeta = Mapear(*leida, nombre);
+        TarjetaImportada tarjeta = Mapear(*leida, nombre, ConNombre::No);
         const Decision decision = m_plan.Agregar(tarjeta);
-        Anotar(tarjeta, decision);
+        Anotar(*leida, tarjeta, decision);
         Guardar(std::move(tarjeta));
     }
     if (!alguna) {
@@ -82,7 +82,8 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
     ++m_candidatas[donde->second].veces;
 }
 
-void Importacion::Anotar(const TarjetaImportada& tarjeta, const Decision& decision) {
+void Importacion::Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
+                         const Decision& decision) {
     const std::size_t problemas = Problemas(tarjeta, decision);
     // Nothing to say about a card that goes in as it is.
     if (problemas == 0) {
@@ -90,6 +91,7 @@ void Importacion::Anotar(const TarjetaImportada& tarjeta, const Decision& decisi
     }
     if (m_problemas < kMaximoProblemas) {
         m_anotadas.push_back({tarjeta, decision});
+        m_anotadas.back().tarjeta.nombre = NombreVisible(leida);
     }
     m_problemas += problemas;
 }

@@ -80,7 +80,9 @@ private:
     };
 
     void Guardar(TarjetaImportada tarjeta);
-    void Anotar(const TarjetaImportada& tarjeta, const Decision& decision);
+    // Keeps a card with something to report, named as reports name it.
+    void Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
+                const Decision& decision);
     PlanImportacion Planear(const std::vector<Persona>& existentes) const;
 
     std::filesystem::path m_datos;

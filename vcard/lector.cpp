@@ -42,7 +42,9 @@ Propiedad Clasificar(std::string_view nombre) {
         {"PRODID", Propiedad::Prodid},
     };
     for (const auto& [texto, propiedad] : kPropiedades) {
-        if (IgualesSinMayusculas(nombre, texto)) {
+        // Every line is classified: the size and the first letter rule out most names at once.
+        if (nombre.size() == texto.size() && Mayuscula(nombre[0]) == texto[0] &&
+            IgualesSinMayusculas(nombre, texto)) {
             return propiedad;
         }
     }
@@ -63,8 +65,10 @@ void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
     }
 }
 
+// `texto` is room for the decoded value, kept from one value to the next.
 void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
-             const CabeceraLinea& cabecera, const std::string& bytes, bool version21, bool utf16) {
+             const CabeceraLinea& cabecera, const std::string& bytes, bool version21, bool utf16,
+             std::u32string& texto) {
     std::string decodificado;
     if (cabecera.quotedPrintable) {
         decodificado = DecodificarQuotedPrintable(bytes);
@@ -81,23 +85,22 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
         Anotar(tarjeta, DefectoTarjeta::JuegoDeCaracteres, cabecera.linea);
         return;
     }
-    const std::optional<std::u32string> texto = DecodificarJuego(datos, juego);
-    if (!texto) {
+    if (!DecodificarJuego(datos, juego, texto)) {
         Anotar(tarjeta, DefectoTarjeta::Utf8NoValido, cabecera.linea);
         return;
     }
 
     if (propiedad == Propiedad::Prodid) {
         if (tarjeta.prodid.empty()) {
-            tarjeta.prodid = TextoSinEscapes(*texto);
+            tarjeta.prodid = TextoSinEscapes(texto);
         }
     } else if (propiedad == Propiedad::Fn) {
         if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
-            tarjeta.fn = TextoSinEscapes(*texto);
+            tarjeta.fn = TextoSinEscapes(texto);
         }
     } else if (propiedad == Propiedad::N) {
         if (!tarjeta.tieneN) {
-            ValorEstructurado n = DividirEstructurado(*texto, 3);
+            ValorEstructurado n = DividirEstructurado(texto, 3);
             n.componentes.resize(3);
             tarjeta.tieneN = true;
             tarjeta.apellidos = std::move(n.componentes[0]);
@@ -105,14 +108,14 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             tarjeta.adicionales = std::move(n.componentes[2]);
         }
     } else if (propiedad == Propiedad::Adr) {
-        ValorEstructurado adr = DividirEstructurado(*texto, 3);
+        ValorEstructurado adr = DividirEstructurado(texto, 3);
         if (adr.conTexto && cabecera.rango < rangos.direccion) {
             adr.componentes.resize(3);
             tarjeta.calle = std::move(adr.componentes[2]);
             rangos.direccion = cabecera.rango;
         }
     } else {
-        std::u32string valor = TextoSinEscapes(*texto);
+        std::u32string valor = TextoSinEscapes(texto);
         const bool telefono = propiedad == Propiedad::Tel;
         unsigned& rango = telefono ? rangos.telefono : rangos.email;
         if (!EnBlanco(valor) && cabecera.rango < rango) {
@@ -252,7 +255,8 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             Anotar(tarjeta, DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21, m_lineas.Utf16());
+        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21, m_lineas.Utf16(),
+                m_texto);
     }
 }
 

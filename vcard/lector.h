@@ -72,6 +72,7 @@ private:
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
     std::string m_valor;       // the value being read, kept to spare an allocation per line
+    std::u32string m_texto;    // its text, kept likewise
 };
 
 }  // namespace tulmira

@@ -52,12 +52,19 @@ struct TarjetaImportada {
     std::vector<Aviso> avisos;
 };
 
+// What reports call a card by, for TarjetaImportada::nombre.
+std::string NombreVisible(const TarjetaLeida& tarjeta);
+
+// Whether Mapear names the card; an import names only the cards it reports on.
+enum class ConNombre { Si, No };
+
 // Apellido: N's family names joined by a space, or FN when N is missing or has none, unless FN
 // only repeats the given names (a card for a first name alone). Nombre: N's given and additional
 // names joined by spaces. Direccion: the street values of the preferred ADR joined by ", ".
 // Telefono, Email: the preferred TEL and EMAIL. In each value line breaks become spaces and double
 // quotes are dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the
 // export trims, and it goes in by the padding rule.
-TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {});
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {},
+                        ConNombre conNombre = ConNombre::Si);
 
 }  // namespace tulmira
