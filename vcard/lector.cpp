@@ -35,7 +35,7 @@ bool EnBlanco(std::u32string_view texto) {
 enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Adr, Tel, Email, Prodid };
 
 Propiedad Clasificar(std::string_view nombre) {
-    constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
+    static constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
         {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
         {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
         {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},

@@ -33,6 +33,15 @@ bool EsNombre(std::string_view nombre) {
     });
 }
 
+// Where the first line end in [inicio, fin) is, or `fin`: a value is looked through as a whole.
+std::size_t FinDeTramo(const char* datos, std::size_t inicio, std::size_t fin) {
+    const void* lf = std::memchr(datos + inicio, '\n', fin - inicio);
+    const std::size_t hasta =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - datos) : fin;
+    const void* cr = std::memchr(datos + inicio, '\r', hasta - inicio);
+    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - datos) : hasta;
+}
+
 bool EsBase64(int c) {
     return EsAlfanumerico(c) || c == '+' || c == '/' || c == '=';
 }
@@ -252,7 +261,8 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
     texto.clear();
     bool leido = false;
     bool comillas = false;
-    bool soloBase64 = true;
+    // Only after a base64 value does it matter whether a line is base64 alone.
+    bool soloBase64 = modo.trasBase64;
     bool larga = false;
     for (;;) {
         std::size_t fin = m_pos;
@@ -327,10 +337,7 @@ bool LectorLineas::Valor(bool version21, bool quotedPrintable, std::string* valo
     bool cabe = true;
     bool igual = false;
     for (;;) {
-        std::size_t fin = m_pos;
-        while (fin < m_fin && m_bloque[fin] != '\r' && m_bloque[fin] != '\n') {
-            ++fin;
-        }
+        const std::size_t fin = FinDeTramo(m_bloque.data(), m_pos, m_fin);
         if (fin > m_pos) {
             const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
             igual = tramo.back() == '=';

@@ -92,7 +92,7 @@ Limpio Limpiar(std::u32string valor) {
         texto[n++] = c;
     }
     texto.resize(n);
-    texto = ComponerCp1252(texto);
+    ComponerCp1252EnSitio(texto);
     const std::u32string_view recortado = Recortar(texto);
     if (recortado.size() != texto.size()) {
         texto.erase(0, static_cast<std::size_t>(recortado.data() - texto.data()));

@@ -60,12 +60,16 @@ bool DecodificarUtf8(std::string_view bytes, std::u32string& texto) {
     std::size_t n = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            texto[n++] = b;
-            ++i;
-            continue;
+        // Runs of ASCII, most of a card, are copied as they are.
+        char32_t* destino = texto.data();
+        const char* origen = bytes.data();
+        while (i < bytes.size() && static_cast<unsigned char>(origen[i]) < 0x80) {
+            destino[n++] = static_cast<unsigned char>(origen[i++]);
         }
+        if (i == bytes.size()) {
+            break;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
         std::size_t largo = 0;
         std::uint32_t c = 0;
         std::uint32_t minimo = 0;

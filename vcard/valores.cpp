@@ -85,45 +85,55 @@ std::u32string TextoSinEscapes(std::u32string_view texto) {
 
 ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo) {
     ValorEstructurado valor;
-    valor.componentes.reserve(
-        std::min(maximo, static_cast<std::size_t>(std::ranges::count(texto, U';')) + 1));
+    valor.componentes.reserve(std::min(maximo, texto.size() + 1));
     valor.componentes.emplace_back();
     // Each value is gathered here, then kept at its own size.
     std::u32string actual;
     actual.reserve(texto.size());
     std::size_t componente = 0;
+    const auto anadir = [&](std::u32string_view parte) {
+        valor.conTexto = valor.conTexto || parte.find_first_not_of(U' ') != parte.npos;
+        if (componente < maximo) {
+            actual += parte;
+        }
+    };
     const auto cerrarValor = [&] {
         if (!actual.empty() && componente < maximo) {
             valor.componentes.back().emplace_back(actual);
         }
         actual.clear();
     };
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        char32_t c = texto[i];
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        // Text between separators and escapes is taken a run at a time.
+        std::size_t fin = i;
+        while (fin < texto.size() && texto[fin] != U';' && texto[fin] != U',' &&
+               texto[fin] != U'\\') {
+            ++fin;
+        }
+        anadir(texto.substr(i, fin - i));
+        if (fin == texto.size()) {
+            break;
+        }
+        const char32_t c = texto[fin];
+        i = fin + 1;
         if (c == U';') {
             cerrarValor();
             if (++componente < maximo) {
                 valor.componentes.emplace_back();
             }
-            continue;
-        }
-        if (c == U',') {
+        } else if (c == U',') {
             cerrarValor();
-            continue;
-        }
-        if (c == U'\\' && i + 1 < texto.size()) {
-            const char32_t siguiente = texto[++i];
-            c = CaracterEscapado(siguiente);
-            if (c == 0) {
-                if (componente < maximo) {
-                    actual += U'\\';
-                }
-                c = siguiente;
+        } else if (i == texto.size()) {
+            anadir(U"\\");
+        } else {
+            const char32_t siguiente = texto[i++];
+            const char32_t escapado = CaracterEscapado(siguiente);
+            if (escapado == 0) {
+                anadir(U"\\");
             }
-        }
-        valor.conTexto = valor.conTexto || c != U' ';
-        if (componente < maximo) {
-            actual += c;
+            const char32_t caracter = escapado != 0 ? escapado : siguiente;
+            anadir({&caracter, 1});
         }
     }
     cerrarValor();
