@@ -92,7 +92,8 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
     actual.reserve(texto.size());
     std::size_t componente = 0;
     const auto anadir = [&](std::u32string_view parte) {
-        valor.conTexto = valor.conTexto || parte.find_first_not_of(U' ') != parte.npos;
+        valor.conTexto =
+            valor.conTexto || parte.find_first_not_of(U' ') != std::u32string_view::npos;
         if (componente < maximo) {
             actual += parte;
         }
