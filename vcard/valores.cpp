@@ -130,8 +130,9 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
         } else {
             const char32_t siguiente = texto[i++];
             const char32_t escapado = CaracterEscapado(siguiente);
-            if (escapado == 0) {
-                anadir(U"\\");
+            // An unknown escape keeps its backslash, which alone gives no text.
+            if (escapado == 0 && componente < maximo) {
+                actual += U'\\';
             }
             const char32_t caracter = escapado != 0 ? escapado : siguiente;
             anadir({&caracter, 1});
