@@ -344,6 +344,11 @@ void Descomponer(char32_t caracter, std::u32string& destino) {
     destino += caracter;
 }
 
+// Nothing below U+0300 combines or composes.
+bool SinComposicion(std::u32string_view texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char32_t c) { return c < 0x300; });
+}
+
 }  // namespace
 
 bool Combinante(char32_t caracter) {
@@ -405,9 +410,14 @@ std::u32string ComponerGrupo(std::u32string_view grupo) {
     return compuesto + restantes;
 }
 
+void ComponerCp1252EnSitio(std::u32string& texto) {
+    if (!SinComposicion(texto)) {
+        texto = ComponerCp1252(texto);
+    }
+}
+
 std::u32string ComponerCp1252(std::u32string_view texto) {
-    // Nothing below U+0300 combines or composes.
-    if (std::all_of(texto.begin(), texto.end(), [](char32_t c) { return c < 0x300; })) {
+    if (SinComposicion(texto)) {
         return std::u32string(texto);
     }
     std::u32string compuesto;

@@ -21,5 +21,7 @@ std::u32string ComponerGrupo(std::u32string_view grupo);
 
 // `texto` with each of its groups composed as ComponerGrupo does.
 std::u32string ComponerCp1252(std::u32string_view texto);
+// The same in place; a text with nothing that composes is left as it is, with no copy.
+void ComponerCp1252EnSitio(std::u32string& texto);
 
 }  // namespace tulmira

@@ -3,6 +3,7 @@
 
 #include "store/ordenar.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,19 +23,31 @@ namespace {
 // Writes the table in the exchange sort's order.
 void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
                       const std::string& nombre) {
-    // The exchange sort moves slot numbers rather than whole records: the same exchanges, so
-    // the same order, without copying 420 bytes at each one.
+    // The exchange sort moves slot numbers rather than whole records, and compares each record's
+    // rank among the surnames rather than the surnames: the same exchanges, so the same order,
+    // without copying 420 bytes at each one or comparing 25 characters at each of its n² steps.
     const int n = static_cast<int>(tabla.size()) - 1;
     std::array<std::uint8_t, kCapacidad> orden{};
     for (int i = 0; i <= n; ++i) {
         orden[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     }
-    const auto apellido = [&](int i) -> const auto& {
-        return tabla[orden[static_cast<std::size_t>(i)]].Apellido;
-    };
+    std::array<std::uint8_t, kCapacidad> porApellido = orden;
+    std::sort(
+        porApellido.begin(), porApellido.begin() + n + 1,
+        [&](std::uint8_t a, std::uint8_t b) { return tabla[a].Apellido < tabla[b].Apellido; });
+    // Equal surnames share a rank, so that a tie is a tie to the exchange sort as well.
+    std::array<std::uint8_t, kCapacidad> rango{};
+    for (int k = 1; k <= n; ++k) {
+        const std::uint8_t actual = porApellido[static_cast<std::size_t>(k)];
+        const std::uint8_t previo = porApellido[static_cast<std::size_t>(k - 1)];
+        rango[actual] = tabla[actual].Apellido == tabla[previo].Apellido
+                            ? rango[previo]
+                            : static_cast<std::uint8_t>(k);
+    }
+    const auto clave = [&](int i) { return rango[orden[static_cast<std::size_t>(i)]]; };
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
-            if (apellido(i) > apellido(j)) {
+            if (clave(i) > clave(j)) {
                 std::swap(orden[static_cast<std::size_t>(i)], orden[static_cast<std::size_t>(j)]);
             }
         }

@@ -3,10 +3,12 @@
 
 #include "textos/importacion.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "store/ordenar.h"
 #include "textos/citar.h"
+#include "textos/exportacion.h"
 #include "vcard/importacion.h"
 #include "vcard/lector_lineas.h"
 #include "vcard/texto_mostrable.h"
@@ -120,6 +122,32 @@ std::string Tarjeta(const char* palabra, const std::string& origen, std::size_t 
     return texto;
 }
 
+// "a, b y c".
+std::string Enumerar(const std::vector<std::string>& partes) {
+    std::string texto;
+    for (std::size_t i = 0; i < partes.size(); ++i) {
+        if (i > 0) {
+            texto += i + 1 == partes.size() ? " y " : ", ";
+        }
+        texto += partes[i];
+    }
+    return texto;
+}
+
+// Why `cuantas` sources gave no card, after their name or their number.
+std::string SinTarjetas(MotivoSinTarjetas motivo, std::size_t cuantas, bool femenino) {
+    const bool una = cuantas == 1;
+    switch (motivo) {
+        case MotivoSinTarjetas::Vacia:
+            return !una ? "están vacíos" : femenino ? "está vacía" : "está vacío";
+        case MotivoSinTarjetas::BytesNulos:
+            return una ? "no es texto (tiene bytes nulos)" : "no son texto (tienen bytes nulos)";
+        case MotivoSinTarjetas::SinBegin:
+            break;
+    }
+    return una ? "no tiene ninguna línea BEGIN:VCARD" : "no tienen ninguna línea BEGIN:VCARD";
+}
+
 }  // namespace
 
 std::vector<std::string> TextosTarjeta(const TarjetaImportada& tarjeta, const Decision& decision) {
@@ -211,7 +239,29 @@ std::string TextoResumen(const PlanImportacion& plan, Momento momento) {
 }
 
 std::string TextoResumen(const Importacion& importacion, Momento momento) {
-    return TextoResumen(importacion.Plan(), momento);
+    const std::vector<FuenteSinTarjetas>& fuentes = importacion.SinTarjetas();
+    if (importacion.Tarjetas() > 0 || fuentes.empty()) {
+        return TextoResumen(importacion.Plan(), momento);
+    }
+    std::string texto = "No se encontró ninguna tarjeta vCard";
+    std::vector<std::string> motivos;
+    if (fuentes.size() <= 3) {
+        for (const FuenteSinTarjetas& fuente : fuentes) {
+            motivos.push_back(
+                Citar(TextoMostrable(fuente.nombre, 60)) + " " +
+                SinTarjetas(fuente.motivo, 1, fuente.nombre == kNombreEntradaEstandar));
+        }
+        return texto + ": " + Enumerar(motivos) + ".";
+    }
+    for (const MotivoSinTarjetas motivo :
+         {MotivoSinTarjetas::Vacia, MotivoSinTarjetas::BytesNulos, MotivoSinTarjetas::SinBegin}) {
+        const auto n = static_cast<std::size_t>(std::ranges::count(
+            fuentes, motivo, [](const FuenteSinTarjetas& fuente) { return fuente.motivo; }));
+        if (n > 0) {
+            motivos.push_back(Numero(n) + " " + SinTarjetas(motivo, n, false));
+        }
+    }
+    return texto + " en los " + Numero(fuentes.size()) + " archivos: " + Enumerar(motivos) + ".";
 }
 
 std::vector<std::string> TextosProblemas(const Importacion& importacion) {

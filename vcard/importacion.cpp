@@ -9,7 +9,6 @@
 #include "store/flujo_fd.h"
 #include "store/ordenar.h"
 #include "store/posix.h"
-#include "vcard/lector.h"
 
 namespace tulmira {
 
@@ -52,12 +51,17 @@ void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
 void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     LectorVcard lector(entrada, nombre);
     const std::size_t lectura = m_lecturas++;
+    bool alguna = false;
     while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
-        TarjetaImportada tarjeta = Mapear(*leida, nombre);
+        alguna = true;
+        TarjetaImportada tarjeta = Mapear(*leida, nombre, ConNombre::No);
         tarjeta.lectura = lectura;
         const Decision decision = m_plan.Agregar(tarjeta);
-        Anotar(tarjeta, decision);
+        Anotar(*leida, tarjeta, decision);
         Guardar(std::move(tarjeta));
+    }
+    if (!alguna) {
+        m_sinTarjetas.push_back({nombre, lector.Motivo()});
     }
 }
 
@@ -80,7 +84,8 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
     ++m_candidatas[donde->second].veces;
 }
 
-void Importacion::Anotar(const TarjetaImportada& tarjeta, const Decision& decision) {
+void Importacion::Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
+                         const Decision& decision) {
     const std::size_t problemas = Problemas(tarjeta, decision);
     // Nothing to say about a card that goes in as it is.
     if (problemas == 0) {
@@ -88,6 +93,7 @@ void Importacion::Anotar(const TarjetaImportada& tarjeta, const Decision& decisi
     }
     if (m_problemas < kMaximoProblemas) {
         m_anotadas.push_back({tarjeta, decision});
+        m_anotadas.back().tarjeta.nombre = NombreVisible(leida);
     }
     m_problemas += problemas;
 }

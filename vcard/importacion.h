@@ -13,6 +13,7 @@
 
 #include "store/archivos.h"
 #include "store/persona.h"
+#include "vcard/lector.h"
 #include "vcard/mapeo.h"
 #include "vcard/plan_importacion.h"
 
@@ -26,6 +27,12 @@ inline constexpr std::size_t kMaximoProblemas = 1000;
 struct TarjetaAnotada {
     TarjetaImportada tarjeta;
     Decision decision;
+};
+
+// A source that gave no card, and why.
+struct FuenteSinTarjetas {
+    std::string nombre;
+    MotivoSinTarjetas motivo = MotivoSinTarjetas::SinBegin;
 };
 
 enum class ResultadoImportacion {
@@ -55,6 +62,8 @@ public:
     // reports; and how many reports there were past those.
     const std::vector<TarjetaAnotada>& Anotadas() const { return m_anotadas; }
     std::size_t ProblemasDeMas() const;
+    // The sources that gave no card, in the order read.
+    const std::vector<FuenteSinTarjetas>& SinTarjetas() const { return m_sinTarjetas; }
 
     // Writes what goes in, in one replace of the data file, then sorted; returns how many went in.
     // The cards are planned again against the file as it is then, in case another program changed
@@ -71,7 +80,9 @@ private:
     };
 
     void Guardar(TarjetaImportada tarjeta);
-    void Anotar(const TarjetaImportada& tarjeta, const Decision& decision);
+    // Keeps a card with something to report, named as reports name it.
+    void Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
+                const Decision& decision);
     PlanImportacion Planear(const std::vector<Persona>& existentes) const;
 
     std::filesystem::path m_datos;
@@ -84,6 +95,7 @@ private:
     std::size_t m_lecturas = 0;  // sources read so far
     std::vector<TarjetaAnotada> m_anotadas;
     std::size_t m_problemas = 0;
+    std::vector<FuenteSinTarjetas> m_sinTarjetas;
     std::optional<PlanImportacion> m_final;
 };
 

@@ -35,14 +35,16 @@ bool EnBlanco(std::u32string_view texto) {
 enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Org, Adr, Tel, Email, Prodid };
 
 Propiedad Clasificar(std::string_view nombre) {
-    constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
+    static constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
         {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
         {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
         {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},
         {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org},
     };
     for (const auto& [texto, propiedad] : kPropiedades) {
-        if (IgualesSinMayusculas(nombre, texto)) {
+        // Every line is classified: the size and the first letter rule out most names at once.
+        if (nombre.size() == texto.size() && Mayuscula(nombre[0]) == texto[0] &&
+            IgualesSinMayusculas(nombre, texto)) {
             return propiedad;
         }
     }
@@ -76,16 +78,19 @@ void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
     }
 }
 
+// `texto` is room for the decoded value, kept from one value to the next.
 void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
-             const CabeceraLinea& cabecera, const std::string& bytes, bool version21) {
+             const CabeceraLinea& cabecera, const std::string& bytes, bool version21, bool utf16,
+             std::u32string& texto) {
     std::string decodificado;
     if (cabecera.quotedPrintable) {
         decodificado = DecodificarQuotedPrintable(bytes);
     }
     const std::string_view datos = cabecera.quotedPrintable ? decodificado : bytes;
-    const Juego juego = cabecera.juego ? JuegoDe(*cabecera.juego)
-                        : version21    ? Juego::Utf8OCp1252
-                                       : Juego::Utf8;
+    const Juego juego = utf16 && !cabecera.quotedPrintable ? Juego::Utf8
+                        : cabecera.juego                   ? JuegoDe(*cabecera.juego)
+                        : version21                        ? Juego::Utf8OCp1252
+                                                           : Juego::Utf8;
     if (juego == Juego::Desconocido) {
         if (tarjeta.defecto == DefectoTarjeta::Ninguno) {
             tarjeta.juegoDeCaracteres = Imprimible(*cabecera.juego);
@@ -93,27 +98,26 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
         Anotar(tarjeta, DefectoTarjeta::JuegoDeCaracteres, cabecera.linea);
         return;
     }
-    const std::optional<std::u32string> texto = DecodificarJuego(datos, juego);
-    if (!texto) {
+    if (!DecodificarJuego(datos, juego, texto)) {
         Anotar(tarjeta, DefectoTarjeta::Utf8NoValido, cabecera.linea);
         return;
     }
 
     if (propiedad == Propiedad::Prodid) {
         if (tarjeta.prodid.empty()) {
-            tarjeta.prodid = TextoSinEscapes(*texto);
+            tarjeta.prodid = TextoSinEscapes(texto);
         }
     } else if (propiedad == Propiedad::Fn) {
         if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
-            tarjeta.fn = TextoSinEscapes(*texto);
+            tarjeta.fn = TextoSinEscapes(texto);
         }
     } else if (propiedad == Propiedad::Org) {
         if (!tarjeta.organizacion || EnBlanco(*tarjeta.organizacion)) {
-            tarjeta.organizacion = PrimerComponente(*texto);
+            tarjeta.organizacion = PrimerComponente(texto);
         }
     } else if (propiedad == Propiedad::N) {
         if (!tarjeta.tieneN) {
-            ValorEstructurado n = DividirEstructurado(*texto, 3);
+            ValorEstructurado n = DividirEstructurado(texto, 3);
             n.componentes.resize(3);
             tarjeta.tieneN = true;
             tarjeta.apellidos = std::move(n.componentes[0]);
@@ -121,14 +125,14 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             tarjeta.adicionales = std::move(n.componentes[2]);
         }
     } else if (propiedad == Propiedad::Adr) {
-        ValorEstructurado adr = DividirEstructurado(*texto, 3);
+        ValorEstructurado adr = DividirEstructurado(texto, 3);
         if (adr.conTexto && cabecera.rango < rangos.direccion) {
             adr.componentes.resize(3);
             tarjeta.calle = std::move(adr.componentes[2]);
             rangos.direccion = cabecera.rango;
         }
     } else {
-        std::u32string valor = TextoSinEscapes(*texto);
+        std::u32string valor = TextoSinEscapes(texto);
         const bool telefono = propiedad == Propiedad::Tel;
         unsigned& rango = telefono ? rangos.telefono : rangos.email;
         if (!EnBlanco(valor) && cabecera.rango < rango) {
@@ -171,6 +175,13 @@ std::optional<TarjetaLeida> LectorVcard::Siguiente() {
     }
     m_pendiente = false;
     return LeerTarjeta();
+}
+
+MotivoSinTarjetas LectorVcard::Motivo() const {
+    if (m_lineas.ConNulos()) {
+        return MotivoSinTarjetas::BytesNulos;
+    }
+    return m_lineas.Vacia() ? MotivoSinTarjetas::Vacia : MotivoSinTarjetas::SinBegin;
 }
 
 TarjetaLeida LectorVcard::LeerTarjeta() {
@@ -261,7 +272,8 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             Anotar(tarjeta, DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21);
+        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21, m_lineas.Utf16(),
+                m_texto);
     }
 }
 

@@ -37,8 +37,17 @@ struct TarjetaLeida {
     std::optional<std::u32string> email;
 };
 
+// Why a stream gave no card.
+enum class MotivoSinTarjetas {
+    Vacia,       // it holds nothing, or only a BOM
+    BytesNulos,  // it holds NUL bytes, so it is no text (UTF-16 without a BOM looks so)
+    SinBegin,    // it is text, with no BEGIN:VCARD line
+};
+
 // Reads vCard 2.1, 3.0 and 4.0 cards one at a time from a stream, holding at most one card and
-// a bounded line. Text outside cards is ignored, as is a UTF-8 BOM opening a line there. Folded
+// a bounded line. A stream that starts with a UTF-16 BOM is read as its text; there a CHARSET
+// only applies to QUOTED-PRINTABLE bytes, as the other values are characters already.
+// Text outside cards is ignored, as is a UTF-8 BOM opening a line there. Folded
 // lines are joined (in 2.1 the folding white space is kept, as RFC 822 folding does); LF-only and
 // CR-only line ends are accepted; blank lines are skipped. Names and parameters are read in any
 // case; a property group is ignored. Binary values and unknown properties are skipped as they
@@ -53,6 +62,8 @@ public:
 
     // The next card, or nullopt at the end of the input.
     std::optional<TarjetaLeida> Siguiente();
+    // Once Siguiente gave nullopt with no card before it: why there was none.
+    MotivoSinTarjetas Motivo() const;
 
 private:
     bool BuscarInicio();
@@ -63,6 +74,7 @@ private:
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
     std::string m_valor;       // the value being read, kept to spare an allocation per line
+    std::u32string m_texto;    // its text, kept likewise
 };
 
 }  // namespace tulmira

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kFin = -1;
 constexpr int kFinLinea = -2;
+constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
+// The UTF-16 bytes decoded at a time, so that their UTF-8 fits in a block.
+constexpr std::size_t kPiezaUtf16 = 4096;
 
 bool EsAlfanumerico(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -27,6 +31,15 @@ bool EsNombre(std::string_view nombre) {
     return !nombre.empty() && std::ranges::all_of(nombre, [](char c) {
         return EsAlfanumerico(c) || c == '-' || c == '_';
     });
+}
+
+// Where the first line end in [inicio, fin) is, or `fin`: a value is looked through as a whole.
+std::size_t FinDeTramo(const char* datos, std::size_t inicio, std::size_t fin) {
+    const void* lf = std::memchr(datos + inicio, '\n', fin - inicio);
+    const std::size_t hasta =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - datos) : fin;
+    const void* cr = std::memchr(datos + inicio, '\r', hasta - inicio);
+    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - datos) : hasta;
 }
 
 bool EsBase64(int c) {
@@ -130,14 +143,66 @@ DefectoTarjeta Analizar(std::string_view resto, CabeceraLinea& cabecera) {
 LectorLineas::LectorLineas(std::istream& entrada, std::string archivo)
     : m_entrada(entrada), m_buffer(entrada.rdbuf()), m_archivo(std::move(archivo)) {}
 
-bool LectorLineas::Llenar() {
-    m_pos = 0;
-    const std::streamsize leidos =
-        m_buffer->sgetn(m_bloque.data(), static_cast<std::streamsize>(m_bloque.size()));
-    m_fin = static_cast<std::size_t>(std::max<std::streamsize>(0, leidos));
-    if (m_fin == 0 && m_entrada.bad()) {
+std::size_t LectorLineas::Leer(char* destino, std::size_t n) {
+    const std::streamsize leidos = m_buffer->sgetn(destino, static_cast<std::streamsize>(n));
+    const auto bytes = static_cast<std::size_t>(std::max<std::streamsize>(0, leidos));
+    if (bytes == 0 && m_entrada.bad()) {
         throw ErrorAlmacen::Sistema(m_archivo, EIO);
     }
+    return bytes;
+}
+
+// The first block: a BOM tells how the stream is encoded. A UTF-16 one is no part of the text;
+// a UTF-8 one is left to LeerCabecera, which passes over it outside a card.
+void LectorLineas::Empezar() {
+    m_empezada = true;
+    // A pipe may hand out a BOM in pieces.
+    std::size_t leidos = 0;
+    do {
+        leidos = Leer(m_bloque.data() + m_fin, m_bloque.size() - m_fin);
+        m_fin += leidos;
+    } while (leidos > 0 && m_fin < kBomUtf8.size());
+    m_agotada = m_fin == 0;
+    const std::string_view inicio(m_bloque.data(), m_fin);
+    m_utf16 = DecodificadorUtf16::PorBom(inicio);
+    if (m_utf16) {
+        const std::string_view resto = inicio.substr(DecodificadorUtf16::kLargoBom);
+        std::ranges::copy(resto, m_crudo.begin());
+        m_finCrudo = resto.size();
+        m_fin = 0;
+    } else if (inicio.starts_with(kBomUtf8)) {
+        m_bytesBom = kBomUtf8.size();
+    }
+}
+
+bool LectorLineas::Llenar() {
+    static_assert(DecodificadorUtf16::Cabida(kPiezaUtf16) <= kBloque);
+    static_assert(DecodificadorUtf16::kCabidaFinal <= kBloque);
+    m_pos = 0;
+    m_fin = 0;
+    while (m_fin == 0 && !m_agotada) {
+        if (!m_empezada) {
+            Empezar();
+        } else if (!m_utf16) {
+            m_fin = Leer(m_bloque.data(), m_bloque.size());
+            m_agotada = m_fin == 0;
+        } else {
+            if (m_posCrudo == m_finCrudo) {
+                m_posCrudo = 0;
+                m_finCrudo = Leer(m_crudo.data(), m_crudo.size());
+            }
+            if (m_finCrudo == 0) {
+                m_agotada = true;
+                m_fin = m_utf16->Terminar(m_bloque.data());
+            } else {
+                const std::size_t pieza = std::min(kPiezaUtf16, m_finCrudo - m_posCrudo);
+                m_fin = m_utf16->Decodificar({m_crudo.data() + m_posCrudo, pieza}, m_bloque.data());
+                m_posCrudo += pieza;
+            }
+        }
+    }
+    m_bytes += m_fin;
+    m_nulos = m_nulos || std::memchr(m_bloque.data(), 0, m_fin) != nullptr;
     return m_fin > 0;
 }
 
@@ -196,7 +261,8 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
     texto.clear();
     bool leido = false;
     bool comillas = false;
-    bool soloBase64 = true;
+    // Only after a base64 value does it matter whether a line is base64 alone.
+    bool soloBase64 = modo.trasBase64;
     bool larga = false;
     for (;;) {
         std::size_t fin = m_pos;
@@ -242,8 +308,8 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
         }
     }
     std::string_view resto = texto;
-    if (!modo.enTarjeta && resto.starts_with("\xEF\xBB\xBF")) {
-        resto.remove_prefix(3);
+    if (!modo.enTarjeta && resto.starts_with(kBomUtf8)) {
+        resto.remove_prefix(kBomUtf8.size());
     }
     cabecera.defecto = larga ? DefectoTarjeta::LineaDemasiadoLarga : Analizar(resto, cabecera);
     if (cabecera.defecto != DefectoTarjeta::Ninguno) {
@@ -271,10 +337,7 @@ bool LectorLineas::Valor(bool version21, bool quotedPrintable, std::string* valo
     bool cabe = true;
     bool igual = false;
     for (;;) {
-        std::size_t fin = m_pos;
-        while (fin < m_fin && m_bloque[fin] != '\r' && m_bloque[fin] != '\n') {
-            ++fin;
-        }
+        const std::size_t fin = FinDeTramo(m_bloque.data(), m_pos, m_fin);
         if (fin > m_pos) {
             const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
             igual = tramo.back() == '=';

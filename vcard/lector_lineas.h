@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "vcard/defecto_tarjeta.h"
+#include "vcard/utf16.h"
 
 namespace tulmira {
 
@@ -52,6 +53,8 @@ struct CabeceraLinea {
 // Splits a vCard stream into content lines, a header then its value, holding at most a bounded
 // header and what the caller keeps of a value. Folded lines are joined; LF-only and CR-only line
 // ends are accepted. Names and parameters are read in any case; a property group is dropped.
+// A stream that starts with a UTF-16 BOM is read as the UTF-8 of its text (see
+// DecodificadorUtf16), so everything above sees UTF-8 either way.
 // The input is taken in blocks, so it may be read past the last line returned. Read errors must
 // come from the stream's buffer as ErrorAlmacen, or leave the stream bad, which throws
 // ErrorAlmacen (EntradaSalida) naming `archivo`.
@@ -68,7 +71,15 @@ public:
     bool LeerValor(ModoLinea modo, bool quotedPrintable, std::string& valor, std::size_t limite);
     void SaltarValor(ModoLinea modo, bool quotedPrintable);
 
+    // What the input held, of what was read so far: nothing but a BOM; a NUL byte (in UTF-16,
+    // a U+0000); UTF-16 text, whose characters no CHARSET describes.
+    bool Vacia() const { return m_bytes == m_bytesBom; }
+    bool ConNulos() const { return m_nulos; }
+    bool Utf16() const { return m_utf16.has_value(); }
+
 private:
+    std::size_t Leer(char* destino, std::size_t n);
+    void Empezar();
     bool Llenar();
     int Fisico();
     int Mirar();
@@ -76,12 +87,24 @@ private:
     int Logico(bool version21);
     bool Valor(bool version21, bool quotedPrintable, std::string* valor, std::size_t limite);
 
+    static constexpr std::size_t kBloque = 8192;
+
     std::istream& m_entrada;
     std::streambuf* m_buffer;
     // Read ahead a block at a time, so that runs of plain bytes are taken at once.
-    std::array<char, 8192> m_bloque{};
+    std::array<char, kBloque> m_bloque{};
     std::size_t m_pos = 0;
     std::size_t m_fin = 0;
+    bool m_empezada = false;
+    bool m_agotada = false;
+    std::size_t m_bytes = 0;     // the bytes of text read, after any decoding
+    std::size_t m_bytesBom = 0;  // of those, a UTF-8 BOM's at the start
+    bool m_nulos = false;
+    // For a UTF-16 stream, its bytes before they are decoded into m_bloque.
+    std::optional<DecodificadorUtf16> m_utf16;
+    std::array<char, kBloque> m_crudo{};
+    std::size_t m_posCrudo = 0;
+    std::size_t m_finCrudo = 0;
     std::string m_archivo;
     long m_linea = 1;
     std::string m_cabecera;  // the header being read, kept to spare an allocation per line

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "store/composicion.h"
 #include "store/cp1252.h"
@@ -39,6 +40,8 @@ std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_v
     return unido;
 }
 
+}  // namespace
+
 // What reports call the card by: something the user will recognise, never a control.
 std::string NombreVisible(const TarjetaLeida& tarjeta) {
     std::u32string nombre;
@@ -61,6 +64,8 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
     }
     return TextoMostrable(nombre, kLargoNombre);
 }
+
+namespace {
 
 // Whether `texto` starts with `prefijo` (lower-case ASCII), in any case.
 bool EmpiezaPor(std::u32string_view texto, std::string_view prefijo) {
@@ -134,18 +139,18 @@ struct Limpio {
 
 // Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does and trims.
 // Quotes go before composing, so that a mark after one still reaches its letter.
-Limpio Limpiar(std::u32string_view valor) {
+Limpio Limpiar(std::u32string valor) {
     Limpio limpio;
-    // Never longer than the value: written in place, then cut to size.
+    // Never longer than the value: written over it, then cut to size.
     std::u32string& texto = limpio.texto;
-    texto.resize(valor.size());
+    texto = std::move(valor);
     std::size_t n = 0;
-    for (std::size_t i = 0; i < valor.size(); ++i) {
-        const char32_t c = valor[i];
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char32_t c = texto[i];
         if (c == U'\r' || c == U'\n') {
             limpio.saltos = true;
             texto[n++] = U' ';
-            if (c == U'\r' && i + 1 < valor.size() && valor[i + 1] == U'\n') {
+            if (c == U'\r' && i + 1 < texto.size() && texto[i + 1] == U'\n') {
                 ++i;
             }
             continue;
@@ -157,21 +162,24 @@ Limpio Limpiar(std::u32string_view valor) {
         texto[n++] = c;
     }
     texto.resize(n);
-    texto = ComponerCp1252(texto);
+    ComponerCp1252EnSitio(texto);
     const std::u32string_view recortado = Recortar(texto);
     if (recortado.size() != texto.size()) {
-        texto = std::u32string(recortado);
+        texto.erase(0, static_cast<std::size_t>(recortado.data() - texto.data()));
+        texto.resize(recortado.size());
     }
     return limpio;
 }
 
 }  // namespace
 
-TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen) {
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNombre conNombre) {
     TarjetaImportada importada;
     importada.origen = std::move(origen);
     importada.numero = tarjeta.numero;
-    importada.nombre = NombreVisible(tarjeta);
+    if (conNombre == ConNombre::Si) {
+        importada.nombre = NombreVisible(tarjeta);
+    }
 
     if (tarjeta.defecto != DefectoTarjeta::Ninguno) {
         Rechazo rechazo;

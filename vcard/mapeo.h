@@ -54,6 +54,12 @@ struct TarjetaImportada {
     std::vector<Aviso> avisos;
 };
 
+// What reports call a card by, for TarjetaImportada::nombre.
+std::string NombreVisible(const TarjetaLeida& tarjeta);
+
+// Whether Mapear names the card; an import names only the cards it reports on.
+enum class ConNombre { Si, No };
+
 // Apellido: N's family names joined by a space; when N gives no family, given or additional name
 // (or is missing), FN; when FN gives none either, ORG's first component. Nombre: N's given and
 // additional names joined by spaces. Direccion: the street values of the preferred ADR joined by
@@ -61,6 +67,7 @@ struct TarjetaImportada {
 // mailto: URI its first address. In each value line breaks become spaces and double quotes are
 // dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the export
 // trims, and it goes in by the padding rule. A card that gives no field at all is reported.
-TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {});
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {},
+                        ConNombre conNombre = ConNombre::Si);
 
 }  // namespace tulmira

@@ -47,17 +47,29 @@ std::string Utf8(std::u32string_view texto) {
 }
 
 std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
+    std::u32string texto;
+    if (!DecodificarUtf8(bytes, texto)) {
+        return std::nullopt;
+    }
+    return texto;
+}
+
+bool DecodificarUtf8(std::string_view bytes, std::u32string& texto) {
     // Never more code points than bytes: written in place, then cut to size.
-    std::u32string texto(bytes.size(), U'\0');
+    texto.resize(bytes.size());
     std::size_t n = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            texto[n++] = b;
-            ++i;
-            continue;
+        // Runs of ASCII, most of a card, are copied as they are.
+        char32_t* destino = texto.data();
+        const char* origen = bytes.data();
+        while (i < bytes.size() && static_cast<unsigned char>(origen[i]) < 0x80) {
+            destino[n++] = static_cast<unsigned char>(origen[i++]);
         }
+        if (i == bytes.size()) {
+            break;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
         std::size_t largo = 0;
         std::uint32_t c = 0;
         std::uint32_t minimo = 0;
@@ -74,26 +86,26 @@ std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
             c = b & 0x07U;
             minimo = 0x10000;
         } else {
-            return std::nullopt;
+            return false;
         }
         if (bytes.size() - i < largo) {
-            return std::nullopt;
+            return false;
         }
         for (std::size_t k = 1; k < largo; ++k) {
             const auto siguiente = static_cast<unsigned char>(bytes[i + k]);
             if ((siguiente & 0xC0U) != 0x80) {
-                return std::nullopt;
+                return false;
             }
             c = (c << 6) | (siguiente & 0x3FU);
         }
         if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return std::nullopt;
+            return false;
         }
         texto[n++] = static_cast<char32_t>(c);
         i += largo;
     }
     texto.resize(n);
-    return texto;
+    return true;
 }
 
 }  // namespace tulmira

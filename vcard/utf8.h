@@ -17,5 +17,7 @@ std::string Utf8(std::u32string_view texto);
 
 // Strict decoding: overlong forms, surrogates, values past U+10FFFF and cut sequences are refused.
 std::optional<std::u32string> DecodificarUtf8(std::string_view bytes);
+// The same into `texto`, whose room is kept from one call to the next; false when refused.
+bool DecodificarUtf8(std::string_view bytes, std::u32string& texto);
 
 }  // namespace tulmira

@@ -3,6 +3,7 @@
 
 #include "vcard/valores.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "store/cp1252.h"
@@ -33,12 +34,11 @@ char32_t CaracterEscapado(char32_t letra) {
     return 0;
 }
 
-std::u32string TextoCp1252(std::string_view bytes) {
-    std::u32string texto(bytes.size(), U'\0');
+void TextoCp1252(std::string_view bytes, std::u32string& texto) {
+    texto.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         texto[i] = DecodificarCp1252(static_cast<unsigned char>(bytes[i]));
     }
-    return texto;
 }
 
 }  // namespace
@@ -59,62 +59,83 @@ std::string DecodificarQuotedPrintable(std::string_view texto) {
 }
 
 std::u32string TextoSinEscapes(std::u32string_view texto) {
-    std::u32string resultado;
-    resultado.reserve(texto.size());
-    for (std::size_t i = 0; i < texto.size(); ++i) {
+    std::size_t i = texto.find(U'\\');
+    if (i == std::u32string_view::npos) {
+        return std::u32string(texto);
+    }
+    // Never longer than the value: written in place, then cut to size.
+    std::u32string resultado(texto);
+    std::size_t n = i;
+    for (; i < texto.size(); ++i) {
         if (texto[i] != U'\\' || i + 1 == texto.size()) {
-            resultado += texto[i];
+            resultado[n++] = texto[i];
             continue;
         }
         const char32_t siguiente = texto[++i];
         if (const char32_t escapado = CaracterEscapado(siguiente); escapado != 0) {
-            resultado += escapado;
+            resultado[n++] = escapado;
         } else {
-            resultado += U'\\';
-            resultado += siguiente;
+            resultado[n++] = U'\\';
+            resultado[n++] = siguiente;
         }
     }
+    resultado.resize(n);
     return resultado;
 }
 
 ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo) {
     ValorEstructurado valor;
-    valor.componentes.resize(1);
+    valor.componentes.reserve(std::min(maximo, texto.size() + 1));
+    valor.componentes.emplace_back();
+    // Each value is gathered here, then kept at its own size.
     std::u32string actual;
     actual.reserve(texto.size());
     std::size_t componente = 0;
+    const auto anadir = [&](std::u32string_view parte) {
+        valor.conTexto =
+            valor.conTexto || parte.find_first_not_of(U' ') != std::u32string_view::npos;
+        if (componente < maximo) {
+            actual += parte;
+        }
+    };
     const auto cerrarValor = [&] {
         if (!actual.empty() && componente < maximo) {
-            valor.componentes.back().push_back(std::move(actual));
+            valor.componentes.back().emplace_back(actual);
         }
         actual.clear();
     };
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        char32_t c = texto[i];
+    std::size_t i = 0;
+    while (i < texto.size()) {
+        // Text between separators and escapes is taken a run at a time.
+        std::size_t fin = i;
+        while (fin < texto.size() && texto[fin] != U';' && texto[fin] != U',' &&
+               texto[fin] != U'\\') {
+            ++fin;
+        }
+        anadir(texto.substr(i, fin - i));
+        if (fin == texto.size()) {
+            break;
+        }
+        const char32_t c = texto[fin];
+        i = fin + 1;
         if (c == U';') {
             cerrarValor();
             if (++componente < maximo) {
                 valor.componentes.emplace_back();
             }
-            continue;
-        }
-        if (c == U',') {
+        } else if (c == U',') {
             cerrarValor();
-            continue;
-        }
-        if (c == U'\\' && i + 1 < texto.size()) {
-            const char32_t siguiente = texto[++i];
-            c = CaracterEscapado(siguiente);
-            if (c == 0) {
-                if (componente < maximo) {
-                    actual += U'\\';
-                }
-                c = siguiente;
+        } else if (i == texto.size()) {
+            anadir(U"\\");
+        } else {
+            const char32_t siguiente = texto[i++];
+            const char32_t escapado = CaracterEscapado(siguiente);
+            // An unknown escape keeps its backslash, which alone gives no text.
+            if (escapado == 0 && componente < maximo) {
+                actual += U'\\';
             }
-        }
-        valor.conTexto = valor.conTexto || c != U' ';
-        if (componente < maximo) {
-            actual += c;
+            const char32_t caracter = escapado != 0 ? escapado : siguiente;
+            anadir({&caracter, 1});
         }
     }
     cerrarValor();
@@ -137,16 +158,25 @@ Juego JuegoDe(std::string_view nombre) {
 }
 
 std::optional<std::u32string> DecodificarJuego(std::string_view bytes, Juego juego) {
-    if (juego == Juego::Desconocido) {
+    std::u32string texto;
+    if (!DecodificarJuego(bytes, juego, texto)) {
         return std::nullopt;
     }
+    return texto;
+}
+
+bool DecodificarJuego(std::string_view bytes, Juego juego, std::u32string& texto) {
+    if (juego == Juego::Desconocido) {
+        return false;
+    }
     if (juego != Juego::Cp1252) {
-        std::optional<std::u32string> texto = DecodificarUtf8(bytes);
-        if (texto || juego == Juego::Utf8) {
-            return texto;
+        const bool utf8 = DecodificarUtf8(bytes, texto);
+        if (utf8 || juego == Juego::Utf8) {
+            return utf8;
         }
     }
-    return TextoCp1252(bytes);
+    TextoCp1252(bytes, texto);
+    return true;
 }
 
 }  // namespace tulmira

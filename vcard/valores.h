@@ -44,5 +44,7 @@ Juego JuegoDe(std::string_view nombre);
 
 // The text of `bytes`; nullopt when they are not valid in `juego`, and always for Desconocido.
 std::optional<std::u32string> DecodificarJuego(std::string_view bytes, Juego juego);
+// The same into `texto`, whose room is kept from one value to the next; false when not valid.
+bool DecodificarJuego(std::string_view bytes, Juego juego, std::u32string& texto);
 
 }  // namespace tulmira

@@ -78,6 +78,16 @@ QByteArray Linea(const QByteArray& apellido, const QByteArray& nombre = {},
            campo(telefono, 15) + ',' + campo({}, 25) + "\r\n";
 }
 
+// `texto` as some Windows programs save it: UTF-16, little-endian, after a BOM.
+QByteArray Utf16(const QByteArray& texto) {
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : QString::fromUtf8(texto)) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
 QByteArray Tarjeta(const QByteArray& apellido, const QByteArray& nombre) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + apellido + ';' + nombre + ";;;\r\nFN:" + nombre +
            ' ' + apellido + "\r\nEND:VCARD\r\n";
@@ -398,9 +408,19 @@ void PruebaLineaOrdenes::importar_data() {
            "archivo.\n"
         << "Tarjeta 1 de «entrada estándar» (Ana Uno): se omite: ya está en el archivo."
         << Linea("Uno", "Ana");
-    QTest::newRow("ninguna tarjeta") << QByteArray() << deEntrada << QByteArray("hola\n") << 0
-                                     << "No se encontró ninguna tarjeta vCard.\n"
-                                     << QString() << QByteArray();
+    QTest::newRow("ninguna tarjeta")
+        << QByteArray() << deEntrada << QByteArray("hola\n") << 0
+        << "No se encontró ninguna tarjeta vCard: «entrada estándar» no tiene ninguna línea "
+           "BEGIN:VCARD.\n"
+        << QString() << QByteArray();
+    QTest::newRow("UTF-16 con BOM")
+        << QByteArray() << deEntrada << Utf16(ana) << 0 << "Se importó 1 contacto.\n"
+        << QString() << Linea("Uno", "Ana");
+    QTest::newRow("UTF-16 sin BOM")
+        << QByteArray() << deEntrada << Utf16(ana).mid(2) << 0
+        << "No se encontró ninguna tarjeta vCard: «entrada estándar» no es texto (tiene bytes "
+           "nulos).\n"
+        << QString() << QByteArray();
     QTest::newRow("no caben") << Registros(100) << deEntrada << ana + bea << 1
                               << "No se importó nada: en el archivo solo cabe 1 contacto más "
                                  "(tiene 100 y admite 101) y las tarjetas traen más contactos "

@@ -211,7 +211,10 @@ void PruebaIntercambio::importarNada_data() {
                                              "tarjeta: 1 rechazada.")
                                       << true;
     QTest::newRow("ninguna tarjeta")
-        << 0 << QByteArray("Hola.\r\n") << QStringLiteral("No se encontró ninguna tarjeta vCard.")
+        << 0 << QByteArray("Hola.\r\n")
+        << QStringLiteral(
+               "No se encontró ninguna tarjeta vCard: «nuevos.vcf» no tiene ninguna línea "
+               "BEGIN:VCARD.")
         << false;
 }
 

@@ -57,6 +57,38 @@ QStringList Lineas(const QByteArray& entrada, ModoLinea modo, std::size_t limite
     }
 }
 
+// `texto` after a BOM, in UTF-16 of either byte order; QChar keeps lone surrogates as they are.
+QByteArray Utf16(const QString& texto, bool bigEndian = false) {
+    QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const QChar c : texto) {
+        const char alto = char(c.unicode() >> 8);
+        const char bajo = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? alto : bajo;
+        bytes += bigEndian ? bajo : alto;
+    }
+    return bytes;
+}
+
+// Hands out its bytes at most `trozo` at a time, as a pipe may.
+class Troceado : public std::streambuf {
+public:
+    Troceado(const QByteArray& bytes, std::streamsize trozo) : m_bytes(bytes), m_trozo(trozo) {}
+
+protected:
+    std::streamsize xsgetn(char* destino, std::streamsize n) override {
+        const std::streamsize dados =
+            std::min({n, m_trozo, std::streamsize(m_bytes.size() - m_pos)});
+        std::copy_n(m_bytes.constData() + m_pos, dados, destino);
+        m_pos += dados;
+        return dados;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::streamsize m_trozo;
+    std::streamsize m_pos = 0;
+};
+
 }  // namespace
 
 class TestLectorLineas : public QObject {
@@ -66,6 +98,7 @@ private slots:
     void lineas_data();
     void lineas();
     void saltar();
+    void utf16Troceado();
 };
 
 void TestLectorLineas::lineas_data() {
@@ -139,6 +172,23 @@ void TestLectorLineas::lineas_data() {
     QTest::newRow("a value past the limit is cut, one at it is whole")
         << QByteArray("A:abcdef\r\nB:abcd\r\nC;QUOTED-PRINTABLE:ab=\r\ncd\r\n") << v30 << 4
         << QStringList{"1 A:abcd (cortado)", "2 B:abcd", "3 C;QP:abcd"};
+    const QString pareja = QString::fromUcs4(U"\U0001F600", 1);
+    const QChar alto(0xD83D);
+    const QChar bajo(0xDE00);
+    QTest::newRow("UTF-16 LE after a BOM")
+        << Utf16("A:ñ€\r\nNOTE;CHARSET=UTF-8:" + pareja + "\r\n x\r\n") << v30 << sinLimite
+        << QStringList{"1 A:ñ€", "2 NOTE;CHARSET=UTF-8:" + pareja + "x"};
+    QTest::newRow("UTF-16 BE after a BOM") << Utf16("A:ñ€\rB:" + pareja + "\n", true) << v30
+                                           << sinLimite << QStringList{"1 A:ñ€", "2 B:" + pareja};
+    QTest::newRow("UTF-16: a lone surrogate, of either half, and an odd last byte are U+FFFD")
+        << Utf16("A:" + QString(alto) + "x" + QString(bajo) + "\r\nB:" + QString(bajo) +
+                 QString(alto) + "\r\nC:" + QString(alto))
+               .append('y')
+        << v30 << sinLimite
+        << QStringList{"1 A:\uFFFDx\uFFFD", "2 B:\uFFFD\uFFFD", "3 C:\uFFFD\uFFFD"};
+    QTest::newRow("a UTF-16 BOM only counts at the start")
+        << "A:1\r\n" + Utf16("B:2") << v30 << sinLimite
+        << QStringList{"1 A:1", "2 rota(NombreNoValido)"};
     QTest::newRow("a header past the limit, with and without ':'")
         << QByteArray("X-" + QByteArray(int(kLimiteVcard), 'x') + ":1\r\nX-" +
                       QByteArray(int(kLimiteVcard), 'x') + "\r\nA:1\r\n")
@@ -170,6 +220,29 @@ void TestLectorLineas::saltar() {
     const CabeceraLinea ultima = lector.LeerCabecera(modo);
     QCOMPARE(ultima.linea, 5L);
     QCOMPARE(Cadena(ultima.nombre), QString("A"));
+}
+
+// Reads delivered in pieces of any size, odd ones included, split units and surrogate pairs
+// alike: the same lines as at once.
+void TestLectorLineas::utf16Troceado() {
+    const QString nombre = QString::fromUcs4(U"Muñoz\U0001F600;José", 11);
+    const ModoLinea modo{.enTarjeta = true};
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray bytes = Utf16("N:" + nombre + "\r\n ok\r\nA:1", bigEndian);
+        for (std::streamsize trozo = 1; trozo <= 7; ++trozo) {
+            Troceado buffer(bytes, trozo);
+            std::istream flujo(&buffer);
+            LectorLineas lector(flujo, "prueba.vcf");
+            QStringList lineas;
+            std::string valor;
+            for (CabeceraLinea cabecera = lector.LeerCabecera(modo);
+                 cabecera.tipo == TipoLinea::Propiedad; cabecera = lector.LeerCabecera(modo)) {
+                lector.LeerValor(modo, false, valor, kLimiteVcard);
+                lineas << Cadena(cabecera.nombre) + ':' + Cadena(valor);
+            }
+            QCOMPARE(lineas, (QStringList{"N:" + nombre + "ok", "A:1"}));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLectorLineas)

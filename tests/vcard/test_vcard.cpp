@@ -539,6 +539,11 @@ void TestVcard::lectura_data() {
         << QStringList{"Sanz|Elena|Calle Sol 2|+34 622 333 444|elena@ejemplo.es",
                        "Vidal|Marc||633 444 555|"};
     QTest::newRow("UTF-8 BOM") << "bom.vcf" << QStringList{"Navarro|Irene||644 555 666|"};
+    QTest::newRow("UTF-16 LE with a BOM: characters outside the BMP, a CHARSET that does not apply")
+        << "utf16le-bom.vcf"
+        << QStringList{"Muñoz|José||600 111 222|jose@ejemplo.es", "Ibáñez|María|Calle Mayor 3||"};
+    QTest::newRow("UTF-16 BE with a BOM")
+        << "utf16be-bom.vcf" << QStringList{"Ruiz|Ana||611 222 333|", "rechazada(U+1F600 en 4)"};
     QTest::newRow("LF-only lines")
         << "lf-only.vcf" << QStringList{"Romero|Hugo|Calle del Carmen 12||hugo@ejemplo.es"};
     QTest::newRow("binary values skipped")

@@ -103,6 +103,8 @@ private slots:
     void importarReplanea();
     void problemasAcotados();
     void mismoArchivoDosVeces();
+    void sinTarjetas_data();
+    void sinTarjetas();
 
 private:
     std::optional<QTemporaryDir> m_temporal;
@@ -461,6 +463,66 @@ void PruebaVcardArchivos::mismoArchivoDosVeces() {
                  "Tarjeta 1 de «b.vcf» (Eva Cano): se omite: es igual que la tarjeta 1 de «a.vcf».",
                  "Tarjeta 2 de «b.vcf» (Eva Cano): se omite: es igual que la tarjeta 1 de "
                  "«a.vcf»."}));
+}
+
+void PruebaVcardArchivos::sinTarjetas_data() {
+    QTest::addColumn<QStringList>("fuentes");
+    QTest::addColumn<QByteArrayList>("contenidos");
+    QTest::addColumn<QString>("resumen");
+    const QByteArray tarjeta = QByteArray::fromStdString(Tarjeta("Uno", "Ana"));
+    QByteArray utf16;
+    for (const char c : tarjeta) {
+        utf16.append(c).append('\0');
+    }
+    const QByteArray calendario = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n";
+    const QString ninguna = QStringLiteral("No se encontró ninguna tarjeta vCard");
+
+    QTest::newRow("UTF-16 with a BOM is read")
+        << QStringList{"a.vcf"} << QByteArrayList{"\xFF\xFE" + utf16}
+        << QStringLiteral("Se importó 1 contacto.");
+    QTest::newRow("empty") << QStringList{"a.vcf"} << QByteArrayList{""}
+                           << ninguna + ": «a.vcf» está vacío.";
+    QTest::newRow("a BOM alone, standard input")
+        << QStringList{"entrada estándar"} << QByteArrayList{"\xFE\xFF"}
+        << ninguna + ": «entrada estándar» está vacía.";
+    QTest::newRow("NUL bytes: UTF-16 without a BOM")
+        << QStringList{"a.vcf"} << QByteArrayList{utf16}
+        << ninguna + ": «a.vcf» no es texto (tiene bytes nulos).";
+    QTest::newRow("text without BEGIN:VCARD")
+        << QStringList{"a.vcf"} << QByteArrayList{calendario}
+        << ninguna + ": «a.vcf» no tiene ninguna línea BEGIN:VCARD.";
+    QTest::newRow("three sources, each named")
+        << QStringList{"a.vcf", "b.vcf", "c.vcf"} << QByteArrayList{"", utf16, calendario}
+        << ninguna +
+               ": «a.vcf» está vacío, «b.vcf» no es texto (tiene bytes nulos) y «c.vcf» no "
+               "tiene "
+               "ninguna línea BEGIN:VCARD.";
+    QTest::newRow("more sources, counted by reason")
+        << QStringList{"a.vcf", "b.vcf", "c.vcf", "d.vcf", "e.vcf"}
+        << QByteArrayList{calendario, "", calendario, utf16 + calendario, "hola"}
+        << ninguna +
+               " en los 5 archivos: 1 está vacío, 1 no es texto (tiene bytes nulos) y 3 no "
+               "tienen "
+               "ninguna línea BEGIN:VCARD.";
+    QTest::newRow("no source at all, as an empty vdir")
+        << QStringList{} << QByteArrayList{} << ninguna + ".";
+    QTest::newRow("a source without cards beside one with them")
+        << QStringList{"a.vcf", "b.vcf"} << QByteArrayList{"", tarjeta}
+        << QStringLiteral("Se importó 1 contacto.");
+}
+
+// An import that finds no card says why, source by source.
+void PruebaVcardArchivos::sinTarjetas() {
+    QFETCH(QStringList, fuentes);
+    QFETCH(QByteArrayList, contenidos);
+    QFETCH(QString, resumen);
+    Importacion importacion(m_dir / "personas.dat");
+    for (qsizetype i = 0; i < fuentes.size(); ++i) {
+        std::istringstream entrada(contenidos[i].toStdString());
+        importacion.LeerFlujo(entrada, fuentes[i].toStdString());
+    }
+    importacion.Escribir();
+    QCOMPARE(QString::fromStdString(TextoResumen(importacion, Momento::Despues)), resumen);
 }
 
 QTEST_GUILESS_MAIN(PruebaVcardArchivos)
