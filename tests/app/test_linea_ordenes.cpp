@@ -27,16 +27,10 @@ struct Resultado {
     QString error;
 };
 
-// Runs the built program with no display at all, so anything that needs one fails.
-Resultado Ejecutar(const QStringList& argumentos, QProcess& proceso) {
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        entorno.remove(QString::fromLatin1(variable));
-    }
-    proceso.setProcessEnvironment(entorno);
-    proceso.start(QStringLiteral(TULMIRA_PROGRAMA), argumentos);
+// Waits for the program; one that does not end in time is killed and gives an empty result.
+Resultado Esperar(QProcess& proceso, int milisegundos) {
     Resultado resultado;
-    if (!proceso.waitForFinished(20000)) {
+    if (!proceso.waitForFinished(milisegundos)) {
         proceso.kill();
         proceso.waitForFinished();
         return resultado;
@@ -46,6 +40,17 @@ Resultado Ejecutar(const QStringList& argumentos, QProcess& proceso) {
     resultado.salida = QString::fromUtf8(proceso.readAllStandardOutput());
     resultado.error = QString::fromUtf8(proceso.readAllStandardError());
     return resultado;
+}
+
+// Runs the built program with no display at all, so anything that needs one fails.
+Resultado Ejecutar(const QStringList& argumentos, QProcess& proceso) {
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        entorno.remove(QString::fromLatin1(variable));
+    }
+    proceso.setProcessEnvironment(entorno);
+    proceso.start(QStringLiteral(TULMIRA_PROGRAMA), argumentos);
+    return Esperar(proceso, 20000);
 }
 
 QString PrimeraLinea(const QString& texto) {
@@ -124,17 +129,7 @@ Resultado Guion(const QString& directorio, const QString& guion) {
     proceso.setProcessEnvironment(entorno);
     proceso.setStandardInputFile(QProcess::nullDevice());
     proceso.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), guion});
-    Resultado resultado;
-    if (!proceso.waitForFinished(60000)) {
-        proceso.kill();
-        proceso.waitForFinished();
-        return resultado;
-    }
-    resultado.estado = proceso.exitStatus();
-    resultado.codigo = proceso.exitCode();
-    resultado.salida = QString::fromUtf8(proceso.readAllStandardOutput());
-    resultado.error = QString::fromUtf8(proceso.readAllStandardError());
-    return resultado;
+    return Esperar(proceso, 60000);
 }
 
 ino_t Nodo(const QString& ruta) {
