@@ -34,6 +34,7 @@
 #include "store/formato_linea.h"
 #include "store/ordenar.h"
 #include "store/persona.h"
+#include "store/plegado.h"
 #include "tests/comun/falla_tras.h"
 #include "tests/comun/registros.h"
 
@@ -190,6 +191,9 @@ private slots:
     void codigosAltos_data();
     void codigosAltos();
     void composicionComoQt();
+    void plegado_data();
+    void plegado();
+    void plegadoComoQt();
     void caracteresRechazados_data();
     void caracteresRechazados();
     void finDeArchivo();
@@ -477,6 +481,101 @@ void TestStore::composicionComoQt() {
             }
         }
     }
+}
+
+void TestStore::plegado_data() {
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("Romanian, comma below")
+        << QStringLiteral("Ștefănescu Țurcan") << QStringLiteral("Stefanescu Turcan");
+    QTest::newRow("Romanian, cedilla")
+        << QStringLiteral("Ţuţea Şerban") << QStringLiteral("Tutea Serban");
+    QTest::newRow("Czech") << QStringLiteral("Dvořák Šťastný Kůň")
+                           << QStringLiteral("Dvorák Štastný Kun");
+    QTest::newRow("Czech, caron on a") << QStringLiteral("ǎ Ǎ") << QStringLiteral("a A");
+    QTest::newRow("Polish") << QStringLiteral("Wiśniewski Łukasz Łódź Gęś")
+                            << QStringLiteral("Wisniewski Lukasz Lódz Ges");
+    QTest::newRow("Turkish") << QStringLiteral("Yılmaz Şule İsmail Ağaoğlu Öztürk")
+                             << QStringLiteral("Yilmaz Sule Ismail Agaoglu Öztürk");
+    // The one mark Windows-1252 composes stays: ễ is ê with a tilde.
+    QTest::newRow("Vietnamese") << QStringLiteral("Nguyễn Trần Đặng Lê Thị Hồng Dương Phạm")
+                                << QStringLiteral("Nguyên Trân Dang Lê Thi Hông Duong Pham");
+    QTest::newRow("Croatian") << QStringLiteral("Đorđević Čačić Žužul")
+                              << QStringLiteral("Dordevic Cacic Žužul");
+    // The double acute is read as the diaeresis.
+    QTest::newRow("Hungarian") << QStringLiteral("Szőke Győző Fűzfa ŐRY ŰR")
+                               << QStringLiteral("Szöke Gyözö Füzfa ÖRY ÜR");
+    QTest::newRow("letters with no decomposition")
+        << QStringLiteral("ħĦŋŊĸſŧŦƚɨđĐ") << QStringLiteral("hHnNkstTlidD");
+    QTest::newRow("Windows-1252 unchanged") << QStringLiteral("Ibáñez Œuvre Ÿves Øystein ß €\"")
+                                            << QStringLiteral("Ibáñez Œuvre Ÿves Øystein ß €\"");
+    QTest::newRow("two marks: the first that composes")
+        << QStringLiteral("ṓ ḉ ǘ") << QStringLiteral("ó ç ü");
+    QTest::newRow("cedilla typed after the acute")
+        << QStringLiteral("c\u0301\u0327") << QStringLiteral("ç");
+    QTest::newRow("a second accent dropped")
+        << QStringLiteral("Jose\u0301\u0301") << QStringLiteral("José");
+    QTest::newRow("a mark that composes nowhere")
+        << QStringLiteral("S\u0326\u0335") << QStringLiteral("S");
+    // Other scripts and symbols are the caller's to refuse.
+    QTest::newRow("other scripts left")
+        << QStringLiteral("Жуков Ά 中 😀 Łamač") << QStringLiteral("Жуков Ά 中 😀 Lamac");
+    QTest::newRow("a mark on a digit left")
+        << QStringLiteral("1\u0301") << QStringLiteral("1\u0301");
+}
+
+// Each name as typed precomposed and as pasted decomposed (NFD) gives one result.
+void TestStore::plegado() {
+    QFETCH(QString, entrada);
+    QFETCH(QString, esperado);
+    QCOMPARE(QString::fromStdU32String(PlegarCp1252(entrada.toStdU32String())), esperado);
+    const QString descompuesto = entrada.normalized(QString::NormalizationForm_D);
+    const std::u32string salida = PlegarCp1252(descompuesto.toStdU32String());
+    const bool enCp1252 = std::all_of(esperado.begin(), esperado.end(), [](QChar c) {
+        return CodificarCp1252(c.unicode()).has_value();
+    });
+    QCOMPARE(QString::fromStdU32String(salida),
+             enCp1252 ? esperado : esperado.normalized(QString::NormalizationForm_D));
+}
+
+// Qt's decompositions check the generated table: every Latin letter of the Latin blocks whose
+// decomposition starts with a Windows-1252 letter folds to one Windows-1252 letter with that base
+// and at most one of its marks; every Windows-1252 character stays as it is.
+void TestStore::plegadoComoQt() {
+    for (int b = 0; b < 256; ++b) {
+        const char32_t c = DecodificarCp1252(static_cast<unsigned char>(b));
+        QCOMPARE(PlegarGrupo({&c, 1}), std::u32string(1, c));
+    }
+    const auto descomponer = [](char32_t c) {
+        return QString::fromStdU32String({c}).normalized(QString::NormalizationForm_D);
+    };
+    const std::pair<char32_t, char32_t> bloques[] = {
+        {0x100, 0x250}, {0x1E00, 0x1F00}, {0x2C60, 0x2C80}, {0xA720, 0xA800}};
+    int plegadas = 0;
+    for (const auto& [primero, fin] : bloques) {
+        for (char32_t c = primero; c < fin; ++c) {
+            if (QChar::script(c) != QChar::Script_Latin || !QChar::isLetter(c) ||
+                CodificarCp1252(c) || QChar::decompositionTag(c) != QChar::Canonical) {
+                continue;
+            }
+            QString origen = descomponer(c).replace(QChar(0x30B), QChar(0x308));
+            if (origen[0] == QChar(0x17F)) {
+                origen[0] = u's';
+            }
+            if (!origen[0].isLetter() || !CodificarCp1252(origen[0].unicode())) {
+                continue;
+            }
+            const std::u32string plegado = PlegarGrupo({&c, 1});
+            const QString detalle = QString::number(c, 16);
+            QVERIFY2(plegado.size() == 1 && CodificarCp1252(plegado[0]), qPrintable(detalle));
+            const QString letra = descomponer(plegado[0]);
+            QVERIFY2(letra[0] == origen[0], qPrintable(detalle));
+            QVERIFY2(letra.size() == 1 || (letra.size() == 2 && origen.contains(letra[1])),
+                     qPrintable(detalle));
+            ++plegadas;
+        }
+    }
+    QVERIFY(plegadas > 400);
 }
 
 void TestStore::caracteresRechazados_data() {
