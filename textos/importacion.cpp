@@ -98,9 +98,12 @@ std::string Motivo(const Rechazo& rechazo) {
     return {};
 }
 
-std::string TextoAviso(const tulmira::Aviso& aviso) {
+std::string TextoAviso(const tulmira::Aviso& aviso, const TarjetaImportada& tarjeta) {
     const NombreCampo& campo = kCampos[aviso.campo];
     switch (aviso.tipo) {
+        case TipoAviso::Plegado:
+            return std::string(campo.el) + " se guarda como " +
+                   Citar(Utf8(Recortar(TextoCampo(*tarjeta.persona, aviso.campo))));
         case TipoAviso::Recortado:
             return std::string(campo.el) + " queda " + campo.recortado + " a " +
                    Numero(kAnchos[aviso.campo]) + " caracteres";
@@ -181,7 +184,7 @@ std::vector<std::string> TextosTarjeta(const TarjetaImportada& tarjeta, const De
             break;
     }
     for (const tulmira::Aviso& aviso : tarjeta.avisos) {
-        textos.push_back(prefijo + TextoAviso(aviso) + ".");
+        textos.push_back(prefijo + TextoAviso(aviso, tarjeta) + ".");
     }
     return textos;
 }

@@ -9,6 +9,7 @@
 
 #include "store/composicion.h"
 #include "store/cp1252.h"
+#include "store/plegado.h"
 #include "vcard/ascii.h"
 #include "vcard/texto_mostrable.h"
 #include "vcard/utf8.h"
@@ -135,9 +136,11 @@ struct Limpio {
     std::u32string texto;
     bool saltos = false;    // had line breaks, now spaces
     bool comillas = false;  // had double quotes, now dropped
+    bool plegado = false;   // had letters Windows-1252 lacks, now folded
 };
 
-// Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does and trims.
+// Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does, folds as
+// PlegarCp1252 does and trims.
 // Quotes go before composing, so that a mark after one still reaches its letter.
 Limpio Limpiar(std::u32string valor) {
     Limpio limpio;
@@ -163,6 +166,12 @@ Limpio Limpiar(std::u32string valor) {
     }
     texto.resize(n);
     ComponerCp1252EnSitio(texto);
+    if (!std::all_of(texto.begin(), texto.end(),
+                     [](char32_t c) { return CodificarCp1252(c).has_value(); })) {
+        std::u32string plegado = PlegarCp1252(texto);
+        limpio.plegado = plegado != texto;
+        texto = std::move(plegado);
+    }
     const std::u32string_view recortado = Recortar(texto);
     if (recortado.size() != texto.size()) {
         texto.erase(0, static_cast<std::size_t>(recortado.data() - texto.data()));
@@ -235,6 +244,9 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
         }
         if (valor.comillas) {
             importada.avisos.push_back({TipoAviso::ComillasQuitadas, campo});
+        }
+        if (valor.plegado) {
+            importada.avisos.push_back({TipoAviso::Plegado, campo});
         }
         if (valor.texto.size() > kAnchos[campo]) {
             importada.avisos.push_back({TipoAviso::Recortado, campo});

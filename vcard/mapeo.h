@@ -17,6 +17,7 @@ enum class TipoAviso {
     Recortado,         // the value was longer than its field and was cut to the width
     ComillasQuitadas,  // double quotes, which the file cannot hold, were dropped
     SaltosDeLinea,     // line breaks, which the file cannot hold, became spaces
+    Plegado,           // letters Windows-1252 lacks became the nearest ones it has (PlegarCp1252)
     SinDatos,          // the card gives none of the five fields: it goes in as the empty record
 };
 
@@ -65,8 +66,9 @@ enum class ConNombre { Si, No };
 // additional names joined by spaces. Direccion: the street values of the preferred ADR joined by
 // ", ". Telefono, Email: the preferred TEL and EMAIL; a tel: URI gives its number and extension, a
 // mailto: URI its first address. In each value line breaks become spaces and double quotes are
-// dropped (both reported), then it is composed as ComponerCp1252 does, trimmed as the export
-// trims, and it goes in by the padding rule. A card that gives no field at all is reported.
+// dropped (both reported), then it is composed as ComponerCp1252 does, folded as PlegarCp1252
+// does (reported), trimmed as the export trims, and it goes in by the padding rule; a character
+// still outside Windows-1252 refuses the card. A card that gives no field at all is reported.
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {},
                         ConNombre conNombre = ConNombre::Si);
 

@@ -377,6 +377,13 @@ void PruebaLineaOrdenes::importar_data() {
         << "Tarjeta 2 de «entrada estándar» (Carla Tres): se rechaza: está mal formada: la línea "
            "9 no es una propiedad (le falta «:»)."
         << Linea("Uno", "Ana");
+    // A folded value is said, like a cut one, and refuses nothing.
+    QTest::newRow("plegada")
+        << QByteArray() << deEntrada << Tarjeta("\xC8\x98tef\xC4\x83nescu", "Ioan") << 0
+        << "Se importó 1 contacto.\n"
+        << "Tarjeta 1 de «entrada estándar» (Ioan Ștefănescu): el apellido se guarda como "
+           "«Stefanescu»."
+        << Linea("Stefanescu", "Ioan");
     // Every card ends up in the file: a complete import, whatever was there before.
     QTest::newRow("ya en el archivo")
         << Linea("Uno", "Ana") << deEntrada << ana + bea << 0

@@ -162,21 +162,23 @@ void PruebaIntercambio::importarConProblemas() {
     Escribir(Linea("Bravo"));
     EscribirArchivo(QStringLiteral("nuevos.vcf"),
                     Tarjeta("N:Fernández de la Cruz Villanueva;Ana;;;\r\n") +
-                        Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Bravo;;;;\r\n"));
+                        Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Жуков;Иван;;;\r\n") +
+                        Tarjeta("N:Bravo;;;;\r\n"));
 
     Proponer({QStringLiteral("nuevos.vcf")});
 
     QCOMPARE(m_preguntas.size(), 1);
     QVERIFY2(m_preguntas.first().texto.endsWith(
-                 QStringLiteral("\n\nSe importará 1 contacto. De 3 tarjetas: 1 rechazada y 1 que "
-                                "ya está en el archivo.")),
+                 QStringLiteral("\n\nSe importarán 2 contactos. De 4 tarjetas: 1 rechazada y 1 "
+                                "que ya está en el archivo.")),
              qPrintable(m_preguntas.first().texto));
     const QStringList detalles = m_preguntas.first().detalles.split(u'\n');
-    QCOMPARE(detalles.size(), 3);
-    const std::array<QStringList, 3> esperados = {{
+    QCOMPARE(detalles.size(), 4);
+    const std::array<QStringList, 4> esperados = {{
         {"Tarjeta 1", "el apellido queda recortado a 25 caracteres"},
-        {"Tarjeta 2", "se rechaza", "«Ł» (U+0141)"},
-        {"Tarjeta 3", "se omite: ya está en el archivo"},
+        {"Tarjeta 2", "el apellido se guarda como «Lukasiewicz»"},
+        {"Tarjeta 3", "se rechaza", "«Ж» (U+0416)"},
+        {"Tarjeta 4", "se omite: ya está en el archivo"},
     }};
     for (std::size_t i = 0; i < esperados.size(); ++i) {
         for (const QString& parte : esperados[i]) {
@@ -184,8 +186,10 @@ void PruebaIntercambio::importarConProblemas() {
                      qPrintable(detalles[static_cast<int>(i)]));
         }
     }
-    QCOMPARE(Archivo(), Linea("Bravo") + Linea(QStringLiteral("Fernández de la Cruz Vill"), "Ana"));
-    QCOMPARE(Entradas(), (QStringList{"Bravo", QStringLiteral("Fernández de la Cruz Vill")}));
+    QCOMPARE(Archivo(), Linea("Bravo") + Linea(QStringLiteral("Fernández de la Cruz Vill"), "Ana") +
+                            Linea("Lukasiewicz", "Jan"));
+    QCOMPARE(Entradas(),
+             (QStringList{"Bravo", QStringLiteral("Fernández de la Cruz Vill"), "Lukasiewicz"}));
 }
 
 void PruebaIntercambio::importarNada_data() {
@@ -205,7 +209,7 @@ void PruebaIntercambio::importarNada_data() {
                                        "No hay ningún contacto nuevo que importar. De 1 tarjeta: "
                                        "1 que ya está en el archivo.")
                                 << true;
-    QTest::newRow("todas rechazadas") << 0 << Tarjeta("N:Łukasiewicz;;;;\r\n")
+    QTest::newRow("todas rechazadas") << 0 << Tarjeta("N:Жуков;;;;\r\n")
                                       << QStringLiteral(
                                              "No hay ningún contacto nuevo que importar. De 1 "
                                              "tarjeta: 1 rechazada.")

@@ -94,6 +94,7 @@ QString Resumen(const TarjetaImportada& tarjeta) {
         const char* tipo = aviso.tipo == TipoAviso::Recortado          ? "recortado"
                            : aviso.tipo == TipoAviso::ComillasQuitadas ? "comillas"
                            : aviso.tipo == TipoAviso::SaltosDeLinea    ? "saltos"
+                           : aviso.tipo == TipoAviso::Plegado          ? "plegado"
                                                                        : "sindatos";
         resumen += QStringLiteral(" +%1(%2)").arg(tipo).arg(aviso.campo);
     }
@@ -774,15 +775,31 @@ void TestVcard::mapeo_data() {
                "N:Mun\xCC\x83oz;Jose\xCC\x81;;;\r\nADR:;;\xE2\x84\xAB"
                "ngstr\xC3\xB6m;;;;\r\n")
         << "Muñoz|José|Ångström||";
-    QTest::newRow("a character Windows-1252 lacks refuses the card")
-        << QByteArray("N:Nowak;\xC5\x81ukasz;;;\r\n") << "rechazada(U+0141 en 1)";
+    QTest::newRow("a Latin letter Windows-1252 lacks is folded, the card goes in")
+        << QByteArray("N:Nowak;\xC5\x81ukasz;;;\r\n") << "Nowak|Lukasz||| +plegado(1)";
+    QTest::newRow("Romanian, precomposed")
+        << QByteArray("N:\xC8\x98tef\xC4\x83nescu;Ioan;;;\r\n") << "Stefanescu|Ioan||| +plegado(0)";
+    QTest::newRow("Romanian, decomposed") << QByteArray("N:S\xCC\xA6tefa\xCC\x86nescu;Ioan;;;\r\n")
+                                          << "Stefanescu|Ioan||| +plegado(0)";
+    QTest::newRow("Czech: the accent Windows-1252 has is kept")
+        << QByteArray("N:Dvo\xC5\x99\xC3\xA1k;Anton\xC3\xADn;;;\r\n")
+        << "Dvorák|Antonín||| +plegado(0)";
+    QTest::newRow("Turkish, both names") << QByteArray("N:Y\xC4\xB1lmaz;\xC5\x9Eule;;;\r\n")
+                                         << "Yilmaz|Sule||| +plegado(0) +plegado(1)";
+    QTest::newRow("folded in the address, then cut")
+        << QByteArray(
+               "N:Ruiz;;;;\r\nADR:;;Strada \xC8\x98tefan cel Mare \xC8\x99i Sf\xC3\xA2nt;;;;\r\n")
+        << "Ruiz||Strada Stefan cel Ma|| +plegado(2) +recortado(2)";
+    QTest::newRow("another script still refuses the card")
+        << QByteArray("N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n")
+        << "rechazada(U+0416 en 0)";
     QTest::newRow("outside the BMP")
         << QByteArray("N:Ruiz;;;;\r\nEMAIL:a\xF0\x9F\x98\x80@x\r\n") << "rechazada(U+1F600 en 4)";
     QTest::newRow("an invisible one too")
         << QByteArray("N:Ruiz;;;;\r\nTEL:\xE2\x80\xAD+34 600\xE2\x80\xAC\r\n")
         << "rechazada(U+202D en 3)";
-    QTest::newRow("two marks leave one that does not compose")
-        << QByteArray("N:Jose\xCC\x81\xCC\x81;;;;\r\n") << "rechazada(U+0301 en 0)";
+    QTest::newRow("two marks: the one that composes is kept, the other dropped")
+        << QByteArray("N:Jose\xCC\x81\xCC\x81;;;;\r\n") << "José|||| +plegado(0)";
     QTest::newRow("U+0080 is not the euro sign")
         << QByteArray("N:\xC2\x80;;;;\r\n") << "rechazada(U+0080 en 0)";
     QTest::newRow("only kept values count")
@@ -878,7 +895,7 @@ void TestVcard::plan() {
 
     const auto tarjetas =
         Importar(Cadena(Tarjeta("3.0", "N:Cano;Eva;;;\r\n") + Tarjeta("3.0", "N:Ruiz;Ana;;;\r\n") +
-                        Tarjeta("3.0", "N:Nowak;\xC5\x81ukasz;;;\r\n") +
+                        Tarjeta("3.0", "N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n") +
                         Tarjeta("3.0", "N: Cano ;Eva;;;\r\n") +
                         Tarjeta("3.0", "N:Ruiz;Ana;;;\r\nTEL:600\r\n")),
                  "a.vcf");
@@ -1006,11 +1023,22 @@ void TestVcard::textosTarjeta_data() {
                "Tarjeta 1 (Ana Ruiz): los saltos de línea de la dirección pasan a ser espacios.",
                "Tarjeta 1 (Ana Ruiz): la dirección queda recortada a 20 caracteres.",
                "Tarjeta 1 (Ana Ruiz): el teléfono queda recortado a 15 caracteres."};
-    QTest::newRow("a character, with the file named")
+    QTest::newRow("a folded letter, with the file named")
         << Tarjeta("3.0", "N:Nowak;\xC5\x81ukasz;;;\r\n") << "móvil.vcf"
         << QStringList{
-               "Tarjeta 1 de «móvil.vcf» (Łukasz Nowak): se rechaza: el nombre tiene "
-               "«Ł» (U+0141), que el archivo no puede guardar."};
+               "Tarjeta 1 de «móvil.vcf» (Łukasz Nowak): el nombre se guarda como «Lukasz»."};
+    QTest::newRow("folded and cut: the value as stored")
+        << Tarjeta(
+               "3.0",
+               "N:Ruiz;;;;\r\nADR:;;Strada \xC8\x98tefan cel Mare \xC8\x99i Sf\xC3\xA2nt;;;;\r\n")
+        << ""
+        << QStringList{"Tarjeta 1 (Ruiz): la dirección se guarda como «Strada Stefan cel Ma».",
+                       "Tarjeta 1 (Ruiz): la dirección queda recortada a 20 caracteres."};
+    QTest::newRow("a character, with the file named")
+        << Tarjeta("3.0", "N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n") << "móvil.vcf"
+        << QStringList{
+               "Tarjeta 1 de «móvil.vcf» (Ivan Жуков): se rechaza: el apellido tiene "
+               "«Ж» (U+0416), que el archivo no puede guardar."};
     QTest::newRow("an invisible character")
         << Tarjeta("3.0",
                    "N:Ruiz;;;;\r\nTEL:\xE2\x80\x8E"
@@ -1231,6 +1259,18 @@ void TestVcard::idaYVuelta() {
     // Nor do they make it a new contact when it comes back.
     PlanImportacion plan({Registro(U"  Ruiz", U" Ana", U"  Sol")});
     QCOMPARE(plan.Agregar(vueltas.at(0)).destino, Destino::YaEnArchivo);
+
+    // A folded record goes out as stored and comes back as itself, with nothing to report.
+    const auto plegada =
+        Importar(Cadena(Tarjeta("3.0", "N:\xC8\x98tef\xC4\x83nescu;\xC5\x81ukasz;;;\r\n")));
+    QCOMPARE(Resumenes(plegada), QStringList{"Stefanescu|Lukasz||| +plegado(0) +plegado(1)"});
+    std::istringstream guardada(CodificarLinea(*plegada.at(0).persona));
+    std::ostringstream exportadaPlegada;
+    ExportarVcard(guardada, "personas.dat", exportadaPlegada, "-", opciones);
+    const auto devuelta = Importar(exportadaPlegada.str());
+    QCOMPARE(Resumenes(devuelta), QStringList{"Stefanescu|Lukasz|||"});
+    PlanImportacion conPlegada({*plegada.at(0).persona});
+    QCOMPARE(conPlegada.Agregar(devuelta.at(0)).destino, Destino::YaEnArchivo);
 }
 
 void TestVcard::oraculo_data() {
