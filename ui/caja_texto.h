@@ -8,7 +8,7 @@
 namespace tulmira {
 
 // The text box of one contact field: at most its field's width in characters, and none that the
-// field cannot hold. A paste is composed and filtered before the length limit cuts it, so refused
+// field cannot hold. A paste is folded and filtered before the length limit cuts it, so refused
 // characters take no room, and a paste or a key that brings only refused characters changes
 // nothing, not even the selection it would have replaced.
 class CajaTexto : public QLineEdit {

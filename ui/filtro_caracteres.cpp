@@ -7,6 +7,7 @@
 
 #include "store/composicion.h"
 #include "store/cp1252.h"
+#include "store/plegado.h"
 
 namespace tulmira {
 
@@ -44,7 +45,7 @@ QString QuitarRechazados(QStringView texto, int* posicion) {
             grupo += CaracterEn(texto, fin);
             fin += LargoCaracter(texto, fin);
         }
-        for (const char32_t caracter : ComponerGrupo(grupo)) {
+        for (const char32_t caracter : PlegarGrupo(grupo)) {
             if (CaracterAdmitido(caracter)) {
                 // Windows-1252 lies in the BMP: one code unit each.
                 admitido += QChar(static_cast<char16_t>(caracter));

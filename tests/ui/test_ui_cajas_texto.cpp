@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +25,8 @@ private slots:
     void limiteDeCaracteres();
     void caracteresRechazados_data();
     void caracteresRechazados();
+    void letrasPlegadas_data();
+    void letrasPlegadas();
     void rechazadosSobreSeleccion_data();
     void rechazadosSobreSeleccion();
     void pegarDesdeElMenu();
@@ -65,7 +68,12 @@ void PruebaCajasTexto::caracteresRechazados_data() {
     QTest::newRow("admitidos de Windows-1252")
         << "" << 0 << false << QStringLiteral("Ñoño Šó 5 €") << QStringLiteral("Ñoño Šó 5 €") << 11;
     QTest::newRow("fuera de Windows-1252 tecleados")
-        << "" << 0 << false << QStringLiteral("Łódź") << QStringLiteral("ód") << 2;
+        << "" << 0 << false << QStringLiteral("Łódź") << QStringLiteral("Lódz") << 4;
+    // Other scripts are refused at the keystroke.
+    QTest::newRow("otra escritura tecleada")
+        << "" << 0 << false << QStringLiteral("Жуков") << "" << 0;
+    QTest::newRow("otra escritura pegada")
+        << "" << 0 << true << QStringLiteral("Łamač Жуков") << "Lamac " << 6;
     QTest::newRow("comillas y saltos de línea pegados") << "" << 0 << true << "a\"b\r\nc"
                                                         << "abc" << 3;
     QTest::newRow("pegado en medio") << "Abad" << 2 << true << "\"x\""
@@ -114,10 +122,71 @@ void PruebaCajasTexto::caracteresRechazados() {
     QCOMPARE(caja->cursorPosition(), cursorEsperado);
 }
 
+enum class Entrada { Tecleada, Pegada, MetodoDeEntrada };
+Q_DECLARE_METATYPE(Entrada)
+
+void PruebaCajasTexto::letrasPlegadas_data() {
+    QTest::addColumn<Entrada>("modo");
+    QTest::addColumn<QString>("inicial");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("cursorEsperado");
+    const QString compuesto = QStringLiteral("Ștefănescu");
+    const QString descompuesto = QStringLiteral("S\u0326tefa\u0306nescu");
+    const std::pair<const char*, Entrada> modos[] = {
+        {"tecleado", Entrada::Tecleada},
+        {"pegado", Entrada::Pegada},
+        {"por el método de entrada", Entrada::MetodoDeEntrada}};
+    for (const auto& [nombre, modo] : modos) {
+        QTest::addRow("compuesto %s", nombre)
+            << modo << "" << 0 << compuesto << QStringLiteral("Stefanescu") << 10;
+        QTest::addRow("descompuesto %s", nombre)
+            << modo << "" << 0 << descompuesto << QStringLiteral("Stefanescu") << 10;
+        // The accent Windows-1252 has stays; the cursor ends after what came in.
+        QTest::addRow("en medio %s", nombre)
+            << modo << "Szke" << 2 << QStringLiteral("ő") << QStringLiteral("Szöke") << 3;
+    }
+    // Folded before the length limit cuts: each letter takes one place.
+    QTest::newRow("descompuesto pegado cerca del límite")
+        << Entrada::Pegada << QString(17, u'a') << 17 << descompuesto << (QString(17, u'a') + "Ste")
+        << 20;
+}
+
+void PruebaCajasTexto::letrasPlegadas() {
+    QFETCH(Entrada, modo);
+    QFETCH(QString, inicial);
+    QFETCH(int, cursor);
+    QFETCH(QString, entrada);
+    QFETCH(QString, esperado);
+    QFETCH(int, cursorEsperado);
+
+    QLineEdit* caja = Caja(1);
+    QTest::keyClicks(caja, inicial);
+    caja->setCursorPosition(cursor);
+    switch (modo) {
+        case Entrada::Tecleada:
+            Teclear(caja, entrada);
+            break;
+        case Entrada::Pegada:
+            QApplication::clipboard()->setText(entrada);
+            QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Entrada::MetodoDeEntrada: {
+            QInputMethodEvent evento;
+            evento.setCommitString(entrada);
+            QApplication::sendEvent(caja, &evento);
+            break;
+        }
+    }
+    QCOMPARE(caja->text(), esperado);
+    QCOMPARE(caja->cursorPosition(), cursorEsperado);
+}
+
 void PruebaCajasTexto::rechazadosSobreSeleccion_data() {
     QTest::addColumn<bool>("pegar");
     QTest::addColumn<QString>("entrada");
-    QTest::newRow("comillas y Ł tecleadas") << false << QStringLiteral("\"Ł");
+    QTest::newRow("comillas y Ж tecleadas") << false << QStringLiteral("\"Ж");
     QTest::newRow("acento suelto tecleado") << false << QStringLiteral("\u0301");
     QTest::newRow("emoji pegado") << true << QStringLiteral("😀");
     QTest::newRow("comillas y saltos de línea pegados") << true << "\"\r\n\"";
