@@ -12,6 +12,7 @@
 #include "store/plegado.h"
 #include "vcard/ascii.h"
 #include "vcard/texto_mostrable.h"
+#include "vcard/transliteracion.h"
 #include "vcard/utf8.h"
 
 namespace tulmira {
@@ -139,8 +140,8 @@ struct Limpio {
     bool plegado = false;   // had letters Windows-1252 lacks, now folded
 };
 
-// Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does, folds as
-// PlegarCp1252 does and trims.
+// Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does, writes other
+// scripts in Latin letters (TransliterarALatin), folds as PlegarCp1252 does and trims.
 // Quotes go before composing, so that a mark after one still reaches its letter.
 Limpio Limpiar(std::u32string valor) {
     Limpio limpio;
@@ -168,7 +169,13 @@ Limpio Limpiar(std::u32string valor) {
     ComponerCp1252EnSitio(texto);
     if (!std::all_of(texto.begin(), texto.end(),
                      [](char32_t c) { return CodificarCp1252(c).has_value(); })) {
-        std::u32string plegado = PlegarCp1252(texto);
+        std::u32string plegado = texto;
+        if (NecesitaTransliteracion(plegado)) {
+            plegado = TransliterarALatin(plegado);
+            // A transliteration may write a double quote (Cyrillic ъ), which the card did not have.
+            std::erase(plegado, U'"');
+        }
+        plegado = PlegarCp1252(plegado);
         limpio.plegado = plegado != texto;
         texto = std::move(plegado);
     }

@@ -156,7 +156,7 @@ void PruebaCodificacionLocal::latin1_data() {
         << QByteArray(
                "Tarjeta 1 de \xab"
                "omega\xe9.vcf\xbb (Ana ?mega): se rechaza: el apellido tiene \xab?\xbb "
-               "(U+03A9), que el archivo no puede guardar.")
+               "(U+2603), que el archivo no puede guardar.")
         << antes << QByteArray();
 }
 
@@ -174,7 +174,7 @@ void PruebaCodificacionLocal::latin1() {
     QVERIFY(Guardar(directorio + "personas.dat",
                     QByteArray::fromStdString(Lineas({Registro(U"Cero", U"Nadie")}))));
     QVERIFY(Guardar(directorio + "l\xe9.vcf", Tarjeta("Uno", "Ana")));
-    QVERIFY(Guardar(directorio + "omega\xe9.vcf", Tarjeta("\xce\xa9mega", "Ana")));
+    QVERIFY(Guardar(directorio + "omega\xe9.vcf", Tarjeta("\xe2\x98\x83mega", "Ana")));
 
     const Salida resultado = EjecutarEnLatin1(directorio, argumentos);
     QCOMPARE(resultado.codigo, codigo);

@@ -162,7 +162,7 @@ void PruebaIntercambio::importarConProblemas() {
     Escribir(Linea("Bravo"));
     EscribirArchivo(QStringLiteral("nuevos.vcf"),
                     Tarjeta("N:Fernández de la Cruz Villanueva;Ana;;;\r\n") +
-                        Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:Жуков;Иван;;;\r\n") +
+                        Tarjeta("N:Łukasiewicz;Jan;;;\r\n") + Tarjeta("N:☃;Иван;;;\r\n") +
                         Tarjeta("N:Bravo;;;;\r\n"));
 
     Proponer({QStringLiteral("nuevos.vcf")});
@@ -177,7 +177,7 @@ void PruebaIntercambio::importarConProblemas() {
     const std::array<QStringList, 4> esperados = {{
         {"Tarjeta 1", "el apellido queda recortado a 25 caracteres"},
         {"Tarjeta 2", "el apellido se guarda como «Lukasiewicz»"},
-        {"Tarjeta 3", "se rechaza", "«Ж» (U+0416)"},
+        {"Tarjeta 3", "se rechaza", "«☃» (U+2603)"},
         {"Tarjeta 4", "se omite: ya está en el archivo"},
     }};
     for (std::size_t i = 0; i < esperados.size(); ++i) {
@@ -209,7 +209,7 @@ void PruebaIntercambio::importarNada_data() {
                                        "No hay ningún contacto nuevo que importar. De 1 tarjeta: "
                                        "1 que ya está en el archivo.")
                                 << true;
-    QTest::newRow("todas rechazadas") << 0 << Tarjeta("N:Жуков;;;;\r\n")
+    QTest::newRow("todas rechazadas") << 0 << Tarjeta("N:☃;;;;\r\n")
                                       << QStringLiteral(
                                              "No hay ningún contacto nuevo que importar. De 1 "
                                              "tarjeta: 1 rechazada.")

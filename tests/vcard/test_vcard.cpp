@@ -790,9 +790,17 @@ void TestVcard::mapeo_data() {
         << QByteArray(
                "N:Ruiz;;;;\r\nADR:;;Strada \xC8\x98tefan cel Mare \xC8\x99i Sf\xC3\xA2nt;;;;\r\n")
         << "Ruiz||Strada Stefan cel Ma|| +plegado(2) +recortado(2)";
-    QTest::newRow("another script still refuses the card")
-        << QByteArray("N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n")
-        << "rechazada(U+0416 en 0)";
+    QTest::newRow("Cyrillic, written in Latin letters")
+        << QByteArray(
+               "N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD;;;\r\n")
+        << "\xC5\xBDukov|Ivan||| +plegado(0) +plegado(1)";
+    QTest::newRow("Greek, written in Latin letters")
+        << QByteArray(
+               "N:\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF\xCF\x85\xCE\xBB"
+               "\xCE\xBF\xCF\x82;Ana;;;\r\n")
+        << "Papad\xC3\xB3poulos|Ana||| +plegado(0)";
+    QTest::newRow("a symbol no script writes still refuses the card")
+        << QByteArray("N:\xE2\x98\x83;Ivan;;;\r\n") << "rechazada(U+2603 en 0)";
     QTest::newRow("outside the BMP")
         << QByteArray("N:Ruiz;;;;\r\nEMAIL:a\xF0\x9F\x98\x80@x\r\n") << "rechazada(U+1F600 en 4)";
     QTest::newRow("an invisible one too")
@@ -895,7 +903,7 @@ void TestVcard::plan() {
 
     const auto tarjetas =
         Importar(Cadena(Tarjeta("3.0", "N:Cano;Eva;;;\r\n") + Tarjeta("3.0", "N:Ruiz;Ana;;;\r\n") +
-                        Tarjeta("3.0", "N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n") +
+                        Tarjeta("3.0", "N:\xE2\x98\x83;Ivan;;;\r\n") +
                         Tarjeta("3.0", "N: Cano ;Eva;;;\r\n") +
                         Tarjeta("3.0", "N:Ruiz;Ana;;;\r\nTEL:600\r\n")),
                  "a.vcf");
@@ -1035,10 +1043,10 @@ void TestVcard::textosTarjeta_data() {
         << QStringList{"Tarjeta 1 (Ruiz): la dirección se guarda como «Strada Stefan cel Ma».",
                        "Tarjeta 1 (Ruiz): la dirección queda recortada a 20 caracteres."};
     QTest::newRow("a character, with the file named")
-        << Tarjeta("3.0", "N:\xD0\x96\xD1\x83\xD0\xBA\xD0\xBE\xD0\xB2;Ivan;;;\r\n") << "móvil.vcf"
+        << Tarjeta("3.0", "N:\xE2\x98\x83;Ivan;;;\r\n") << "móvil.vcf"
         << QStringList{
-               "Tarjeta 1 de «móvil.vcf» (Ivan Жуков): se rechaza: el apellido tiene "
-               "«Ж» (U+0416), que el archivo no puede guardar."};
+               "Tarjeta 1 de «móvil.vcf» (Ivan ☃): se rechaza: el apellido tiene "
+               "«☃» (U+2603), que el archivo no puede guardar."};
     QTest::newRow("an invisible character")
         << Tarjeta("3.0",
                    "N:Ruiz;;;;\r\nTEL:\xE2\x80\x8E"
