@@ -172,10 +172,10 @@ Limpio Limpiar(std::u32string valor) {
         std::u32string plegado = texto;
         if (NecesitaTransliteracion(plegado)) {
             plegado = TransliterarALatin(plegado);
-            // A transliteration may write a double quote (Cyrillic ъ), which the card did not have.
-            std::erase(plegado, U'"');
         }
-        plegado = PlegarCp1252(plegado);
+        plegado = TransliterarLoQueFalta(PlegarCp1252(plegado));
+        // A transliteration may write a double quote (Cyrillic ъ), which the card did not have.
+        std::erase(plegado, U'"');
         limpio.plegado = plegado != texto;
         texto = std::move(plegado);
     }

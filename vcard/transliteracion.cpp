@@ -78,13 +78,24 @@ public:
     bool Disponible() const { return m_aLatin != nullptr && m_aAscii != nullptr; }
 
     void Transliterar(std::u32string_view tramo, std::u32string& salida) {
+        Aplicar(tramo, salida, true);
+    }
+
+    void SoloAscii(std::u32string_view tramo, std::u32string& salida) {
+        Aplicar(tramo, salida, false);
+    }
+
+private:
+    void Aplicar(std::u32string_view tramo, std::u32string& salida, bool aLatin) {
         icu::UnicodeString texto;
         for (const char32_t caracter : tramo) {
             texto.append(static_cast<UChar32>(caracter));
         }
         {
             const std::lock_guard<std::mutex> cerrojo(m_mutex);
-            m_aLatin->transliterate(texto);
+            if (aLatin) {
+                m_aLatin->transliterate(texto);
+            }
             m_aAscii->transliterate(texto);
         }
         for (int32_t i = 0; i < texto.length(); i = texto.moveIndex32(i, 1)) {
@@ -92,7 +103,6 @@ public:
         }
     }
 
-private:
     std::mutex m_mutex;
     std::unique_ptr<icu::Transliterator> m_aLatin;
     std::unique_ptr<icu::Transliterator> m_aAscii;
@@ -131,6 +141,19 @@ std::u32string TransliterarALatin(std::u32string_view texto) {
         }
         transliterador.Transliterar(texto.substr(inicio, i - inicio), salida);
     }
+    return salida;
+}
+
+std::u32string TransliterarLoQueFalta(std::u32string_view texto) {
+    Transliterador& transliterador = TransliteradorDelProceso();
+    if (std::all_of(texto.begin(), texto.end(),
+                    [](char32_t c) { return CodificarCp1252(c).has_value(); }) ||
+        !transliterador.Disponible()) {
+        return std::u32string(texto);
+    }
+    std::u32string salida;
+    salida.reserve(texto.size());
+    transliterador.SoloAscii(texto, salida);
     return salida;
 }
 

@@ -18,4 +18,8 @@ bool NecesitaTransliteracion(std::u32string_view texto);
 // Windows-1252 stays, and a hard sign comes out as '"'. Without ICU's data, `texto` unchanged.
 std::u32string TransliterarALatin(std::u32string_view texto);
 
+// ICU's "Latin-ASCII" on the characters of `texto` that Windows-1252 lacks, for the Latin letters
+// the folding has no nearest letter for (Ĳ gives IJ); what it leaves outside stays.
+std::u32string TransliterarLoQueFalta(std::u32string_view texto);
+
 }  // namespace tulmira

@@ -488,6 +488,10 @@ void TestStore::plegado_data() {
     QTest::addColumn<QString>("esperado");
     QTest::newRow("Romanian, comma below")
         << QStringLiteral("Ștefănescu Țurcan") << QStringLiteral("Stefanescu Turcan");
+    QTest::newRow("Azerbaijani schwa, as its romanisation writes it")
+        << QStringLiteral("Məmmədov Əli") << QStringLiteral("Mammadov Ali");
+    QTest::newRow("Akan and Ewe open o and gamma")
+        << QStringLiteral("Kɔfi Ɔkyeame Ɣeta") << QStringLiteral("Kofi Okyeame Geta");
     QTest::newRow("Romanian, cedilla")
         << QStringLiteral("Ţuţea Şerban") << QStringLiteral("Tutea Serban");
     QTest::newRow("Czech") << QStringLiteral("Dvořák Šťastný Kůň")

@@ -799,6 +799,8 @@ void TestVcard::mapeo_data() {
                "N:\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF\xCF\x85\xCE\xBB"
                "\xCE\xBF\xCF\x82;Ana;;;\r\n")
         << "Papad\xC3\xB3poulos|Ana||| +plegado(0)";
+    QTest::newRow("a Latin letter with no nearest one, written as ICU spells it")
+        << QByteArray("N:\xC4\xB2zerman;Ana;;;\r\n") << "IJzerman|Ana||| +plegado(0)";
     QTest::newRow("a symbol no script writes still refuses the card")
         << QByteArray("N:\xE2\x98\x83;Ivan;;;\r\n") << "rechazada(U+2603 en 0)";
     QTest::newRow("outside the BMP")
