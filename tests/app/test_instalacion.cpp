@@ -44,6 +44,8 @@ private slots:
     void temaDeIconos();
     void version_data();
     void version();
+    void rutaDeBusqueda_data();
+    void rutaDeBusqueda();
 
 private:
     QString Instalado(const QString& ruta) const { return m_prefijo.filePath(ruta); }
@@ -135,6 +137,35 @@ void PruebaInstalacion::version() {
         Ejecutar(QStringLiteral("gzip"), {QStringLiteral("-dcf"), Instalado(archivo)});
     QVERIFY2(contenido.codigo == 0, contenido.error.constData());
     QVERIFY2(QString::fromUtf8(contenido.salida).contains(esperado), qPrintable(esperado));
+}
+
+void PruebaInstalacion::rutaDeBusqueda_data() {
+    QTest::addColumn<QString>("binario");
+    const QString build = QStringLiteral(TULMIRA_BUILD);
+    QTest::newRow("program, build tree") << build + QStringLiteral("/app/tulmira");
+    QTest::newRow("window module, build tree")
+        << build + QStringLiteral("/lib/tulmira/tulmira-ventana.so");
+    QTest::newRow("program, installed") << Instalado(QStringLiteral("bin/tulmira"));
+    QTest::newRow("window module, installed")
+        << Instalado(QStringLiteral("lib/tulmira/tulmira-ventana.so"));
+}
+
+// A library search path entry that is empty or relative is looked up from wherever the program
+// is started, whose files may be anyone's.
+void PruebaInstalacion::rutaDeBusqueda() {
+    QFETCH(QString, binario);
+    QVERIFY2(QFile::exists(binario), qPrintable(binario));
+    const Salida dinamica = Ejecutar(QStringLiteral("readelf"), {QStringLiteral("-d"), binario});
+    QVERIFY2(dinamica.codigo == 0, dinamica.error.constData());
+    for (const QByteArray& linea : dinamica.salida.split('\n')) {
+        if (!linea.contains("(RPATH)") && !linea.contains("(RUNPATH)")) {
+            continue;
+        }
+        const QByteArray ruta = linea.mid(linea.indexOf('[') + 1).chopped(1);
+        for (const QByteArray& entrada : ruta.split(':')) {
+            QVERIFY2(entrada.startsWith('/'), linea.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(PruebaInstalacion)
