@@ -84,11 +84,14 @@ std::optional<std::string> SinX(int argc, char** argv) {
     const std::string pantalla = opcion != nullptr ? opcion : Variable("DISPLAY");
     xcb_connection_t* conexion =
         ::xcb_connect(pantalla.empty() ? nullptr : pantalla.c_str(), nullptr);
-    const bool conectada = ::xcb_connection_has_error(conexion) == 0;
-    ::xcb_disconnect(conexion);
-    if (conectada) {
+    if (::xcb_connection_has_error(conexion) == 0) {
+        // Left open for the program's life: a server whose last client leaves resets (Xvfb does),
+        // and would refuse the connection Qt makes next while it does.
+        static xcb_connection_t* const abierta = conexion;
+        static_cast<void>(abierta);
         return std::nullopt;
     }
+    ::xcb_disconnect(conexion);
     if (pantalla.empty()) {
         return std::string("la variable DISPLAY no está definida");
     }
