@@ -101,6 +101,35 @@ void PruebaCajasTexto::caracteresRechazados_data() {
         << "Mu" << 2 << false << QStringLiteral("\u0303") << "Mu" << 2;
 }
 
+enum class Entrada { Tecleada, Pegada, MetodoDeEntrada };
+Q_DECLARE_METATYPE(Entrada)
+
+namespace {
+
+// Types `inicial`, puts the cursor at `cursor`, then brings `entrada` in the way `modo` says.
+void Introducir(QLineEdit* caja, const QString& inicial, int cursor, Entrada modo,
+                const QString& entrada) {
+    QTest::keyClicks(caja, inicial);
+    caja->setCursorPosition(cursor);
+    switch (modo) {
+        case Entrada::Tecleada:
+            Teclear(caja, entrada);
+            break;
+        case Entrada::Pegada:
+            QApplication::clipboard()->setText(entrada);
+            QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Entrada::MetodoDeEntrada: {
+            QInputMethodEvent evento;
+            evento.setCommitString(entrada);
+            QApplication::sendEvent(caja, &evento);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 void PruebaCajasTexto::caracteresRechazados() {
     QFETCH(QString, inicial);
     QFETCH(int, cursor);
@@ -110,20 +139,10 @@ void PruebaCajasTexto::caracteresRechazados() {
     QFETCH(int, cursorEsperado);
 
     QLineEdit* caja = Caja(1);
-    QTest::keyClicks(caja, inicial);
-    caja->setCursorPosition(cursor);
-    if (pegar) {
-        QApplication::clipboard()->setText(entrada);
-        QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
-    } else {
-        Teclear(caja, entrada);
-    }
+    Introducir(caja, inicial, cursor, pegar ? Entrada::Pegada : Entrada::Tecleada, entrada);
     QCOMPARE(caja->text(), esperado);
     QCOMPARE(caja->cursorPosition(), cursorEsperado);
 }
-
-enum class Entrada { Tecleada, Pegada, MetodoDeEntrada };
-Q_DECLARE_METATYPE(Entrada)
 
 void PruebaCajasTexto::letrasPlegadas_data() {
     QTest::addColumn<Entrada>("modo");
@@ -162,23 +181,7 @@ void PruebaCajasTexto::letrasPlegadas() {
     QFETCH(int, cursorEsperado);
 
     QLineEdit* caja = Caja(1);
-    QTest::keyClicks(caja, inicial);
-    caja->setCursorPosition(cursor);
-    switch (modo) {
-        case Entrada::Tecleada:
-            Teclear(caja, entrada);
-            break;
-        case Entrada::Pegada:
-            QApplication::clipboard()->setText(entrada);
-            QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
-            break;
-        case Entrada::MetodoDeEntrada: {
-            QInputMethodEvent evento;
-            evento.setCommitString(entrada);
-            QApplication::sendEvent(caja, &evento);
-            break;
-        }
-    }
+    Introducir(caja, inicial, cursor, modo, entrada);
     QCOMPARE(caja->text(), esperado);
     QCOMPARE(caja->cursorPosition(), cursorEsperado);
 }
