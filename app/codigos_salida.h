@@ -3,7 +3,10 @@
 
 #pragma once
 
+#include <algorithm>
+
 #include "vcard/importacion.h"
+#include "vcard/sincronizacion.h"
 
 namespace tulmira {
 
@@ -26,6 +29,16 @@ inline int CodigoSalida(ResultadoImportacion resultado) {
             break;
     }
     return kSalidaError;
+}
+
+// A sync: refused cards and conflicts kept twice are a partial success; no room is an error.
+inline int CodigoSalida(const ResultadoSincronizacion& resultado) {
+    if (!resultado.cabe) {
+        return kSalidaError;
+    }
+    const bool rechazadas = std::any_of(resultado.anotadas.begin(), resultado.anotadas.end(),
+                                        [](const TarjetaImportada& t) { return !t.persona; });
+    return rechazadas || !resultado.conflictos.empty() ? kSalidaEnParte : kSalidaBien;
 }
 
 }  // namespace tulmira

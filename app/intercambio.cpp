@@ -22,9 +22,11 @@
 #include "textos/codificacion_local.h"
 #include "textos/exportacion.h"
 #include "textos/importacion.h"
+#include "textos/sincronizacion.h"
 #include "textos/texto_error.h"
 #include "vcard/exportar.h"
 #include "vcard/importacion.h"
+#include "vcard/sincronizacion.h"
 #include "vcard/vdir.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,17 @@ int ExportarVdir(const Orden& orden) {
                    resultado.escritos + resultado.borrados > 0);
 }
 
+int SincronizarVdir(const Orden& orden) {
+    const fs::path directorio = Ruta(orden.archivos.front());
+    const ResultadoSincronizacion resultado =
+        SincronizarVdir(kArchivoDatos, directorio, ModoSincronizacion::AmbosLados, Opciones(orden));
+    for (const std::string& problema : TextosProblemasSincronizacion(resultado)) {
+        Avisar(problema);
+    }
+    return Resumir(TextoSincronizacion(resultado, kArchivoDatos, directorio.string()),
+                   CodigoSalida(resultado), resultado.Cambios());
+}
+
 int Importar(const Orden& orden) {
     Importacion importacion(kArchivoDatos);
     if (orden.accion == Accion::ImportarVdir) {
@@ -161,6 +174,8 @@ int Intercambiar(const Orden& orden) {
             case Accion::ImportarVcard:
             case Accion::ImportarVdir:
                 return Importar(orden);
+            case Accion::SincronizarVdir:
+                return SincronizarVdir(orden);
             case Accion::AbrirVentana:
             case Accion::Terminar:
                 break;

@@ -28,6 +28,7 @@ const QString kExportarVcard = QStringLiteral("exportar-vcard");
 const QString kExportarVdir = QStringLiteral("exportar-vdir");
 const QString kImportarVcard = QStringLiteral("importar-vcard");
 const QString kImportarVdir = QStringLiteral("importar-vdir");
+const QString kSincronizarVdir = QStringLiteral("sincronizar-vdir");
 const QString kVersionVcard = QStringLiteral("version-vcard");
 
 // The program's own options, in the order the help lists them. A line break in a description
@@ -59,6 +60,11 @@ QList<QCommandLineOption> OpcionesPropias() {
                            QStringLiteral("Añade los contactos de los archivos .vcf de\n"
                                           "DIRECTORIO y termina."),
                            QStringLiteral("DIRECTORIO")),
+        QCommandLineOption(kSincronizarVdir,
+                           QStringLiteral("Lleva a DIRECTORIO los cambios de los contactos y a\n"
+                                          "los contactos los de sus archivos .vcf, desde la\n"
+                                          "última sincronización, y termina."),
+                           QStringLiteral("DIRECTORIO")),
     };
 }
 
@@ -68,11 +74,12 @@ struct OpcionAccion {
 };
 
 // The options that run without a window; at most one of them at a time.
-const std::array<OpcionAccion, 4> kAcciones = {{
+const std::array<OpcionAccion, 5> kAcciones = {{
     {kExportarVcard, Accion::ExportarVcard},
     {kExportarVdir, Accion::ExportarVdir},
     {kImportarVcard, Accion::ImportarVcard},
     {kImportarVdir, Accion::ImportarVdir},
+    {kSincronizarVdir, Accion::SincronizarVdir},
 }};
 
 struct OpcionQt {
@@ -383,11 +390,13 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
     if (!posicionales.isEmpty()) {
         return noAdmitidos(posicionales);
     }
-    if (orden.accion == Accion::ExportarVdir && orden.archivos.front() == QStringLiteral("-")) {
+    if ((orden.accion == Accion::ExportarVdir || orden.accion == Accion::SincronizarVdir) &&
+        orden.archivos.front() == QStringLiteral("-")) {
         return UsoIncorrecto(
-            QStringLiteral("«-» no vale como directorio de «--exportar-vdir»: en las demás "
+            QStringLiteral("«-» no vale como directorio de %1: en las demás "
                            "opciones es la entrada o la salida estándar; para un directorio con "
-                           "ese nombre, escriba «./-»."));
+                           "ese nombre, escriba «./-».")
+                .arg(Citar(Nombrar(nombre))));
     }
     return orden;
 }

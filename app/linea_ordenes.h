@@ -24,6 +24,7 @@ enum class Accion {
     ExportarVdir,
     ImportarVcard,
     ImportarVdir,
+    SincronizarVdir,
 };
 
 // What the command line asks for.

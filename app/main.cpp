@@ -49,6 +49,7 @@ int main(int argc, char* argv[]) {
         case tulmira::Accion::ExportarVdir:
         case tulmira::Accion::ImportarVcard:
         case tulmira::Accion::ImportarVdir:
+        case tulmira::Accion::SincronizarVdir:
             break;
     }
     // A reader that went away (`| head`) then fails the write with EPIPE, which is reported with
