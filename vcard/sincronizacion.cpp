@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -131,20 +132,26 @@ std::string IdentidadDatos(const fs::path& datos) {
     return absoluta.string();
 }
 
-std::optional<EstadoSincronizacion> LeerEstadoDe(const fs::path& directorio,
-                                                 const std::string& datos) {
+std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
     struct stat estado {};
     const std::optional<std::string> bytes =
         LeerEntero(directorio / kArchivoEstado, estado, kLimiteArchivo);
     if (!bytes) {
-        return std::nullopt;
+        return {};
     }
     std::istringstream flujo(*bytes);
-    std::optional<EstadoSincronizacion> leido = LeerEstado(flujo);
-    if (!leido || leido->datos != datos) {
-        return std::nullopt;  // another personas.dat's: as if there were none
+    return LeerEstados(flujo);
+}
+
+// This personas.dat's state; another's is as if there were none.
+std::optional<EstadoSincronizacion> EstadoDe(const std::vector<EstadoSincronizacion>& estados,
+                                             const std::string& datos) {
+    for (const EstadoSincronizacion& estado : estados) {
+        if (estado.datos == datos) {
+            return estado;
+        }
     }
-    return leido;
+    return std::nullopt;
 }
 
 // A name an export gives a new card: `<UID>.vcf`, the UID in lower-case 8-4-4-4-12 form.
@@ -627,7 +634,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     std::vector<fs::path> archivos = ArchivosVdir(directorio);
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
-    std::optional<EstadoSincronizacion> anterior = LeerEstadoDe(directorio, identidad);
+    std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
+    std::optional<EstadoSincronizacion> anterior = EstadoDe(estados, identidad);
     // What a sync killed mid-write left: only beside names Tulmira writes.
     BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
         return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
@@ -691,7 +699,19 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     escritura.Terminar();
     resultado.tarjetas = estado.entradas.size();
 
-    const std::string texto = TextoEstado(estado);
+    // In a fixed order, so that a run with nothing to change writes the same bytes.
+    std::sort(estado.entradas.begin(), estado.entradas.end(),
+              [](const EntradaEstado& a, const EntradaEstado& b) {
+                  return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
+              });
+    const auto nuestro = std::find_if(estados.begin(), estados.end(),
+                                      [&](const auto& otro) { return otro.datos == identidad; });
+    if (nuestro != estados.end()) {
+        *nuestro = std::move(estado);
+    } else {
+        estados.push_back(std::move(estado));
+    }
+    const std::string texto = TextoEstados(estados);
     if (BytesDe(directorio / kArchivoEstado) != texto) {
         ArchivoNuevo nuevo(directorio / kArchivoEstado, (directorio / kArchivoEstado).string(),
                            nullptr);
