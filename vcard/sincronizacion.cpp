@@ -201,9 +201,12 @@ struct Plan {
 
 class Sincronizacion {
 public:
-    Sincronizacion(ModoSincronizacion modo, std::vector<Tarjeta> tarjetas,
-                   std::optional<EstadoSincronizacion> estado)
-        : m_modo(modo), m_tarjetas(std::move(tarjetas)), m_estado(std::move(estado)) {}
+    Sincronizacion(ModoSincronizacion modo, const OpcionesVcard& opciones,
+                   std::vector<Tarjeta> tarjetas, std::optional<EstadoSincronizacion> estado)
+        : m_modo(modo),
+          m_opciones(opciones),
+          m_tarjetas(std::move(tarjetas)),
+          m_estado(std::move(estado)) {}
 
     Plan Planear(const std::vector<Persona>& registros) const;
 
@@ -216,8 +219,11 @@ private:
         return m_tarjetas[*par.tarjeta].resumen == Entradas()[*par.entrada].resumen;
     }
     std::vector<Par> Emparejar(const std::vector<Persona>& registros) const;
+    // Whether the card is, byte for byte, the one Tulmira writes for the record under its name.
+    bool EsPropia(const Tarjeta& tarjeta, const Persona& registro) const;
 
     ModoSincronizacion m_modo;
+    const OpcionesVcard& m_opciones;
     std::vector<Tarjeta> m_tarjetas;
     std::optional<EstadoSincronizacion> m_estado;
 };
@@ -381,6 +387,12 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     return pares;
 }
 
+bool Sincronizacion::EsPropia(const Tarjeta& tarjeta, const Persona& registro) const {
+    const std::string_view nombre = tarjeta.archivo;
+    return EsNombreDeTarjeta(nombre) &&
+           tarjeta.texto == TarjetaVcard(registro, nombre.substr(0, nombre.size() - 4), m_opciones);
+}
+
 Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
     const std::vector<EntradaEstado>& entradas = Entradas();
     const bool exportar = m_modo == ModoSincronizacion::Exportar;
@@ -466,8 +478,12 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
             if (enTarjeta.any()) {
                 plan.ediciones.push_back({*par.tarjeta, final, enTarjeta});
             }
-            // Still all Tulmira's if it was and only Tulmira changed it since.
-            plan.pares.push_back({final, par.tarjeta, entrada && entrada->propia && !cambioFuera});
+            // Still all Tulmira's if it was and only Tulmira changed it since; without a state,
+            // if it is what Tulmira writes (a kill before the state was written, or an export by
+            // an earlier version).
+            const bool propia = entrada ? entrada->propia && !cambioFuera
+                                        : enTarjeta.none() && EsPropia(*tarjeta, registro);
+            plan.pares.push_back({final, par.tarjeta, propia});
         } else if (par.registro) {
             // New in Tulmira, or its card is gone: deleted elsewhere, unless Tulmira changed it.
             const Persona& registro = registros[*par.registro];
@@ -653,7 +669,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
             tarjetas.push_back(std::move(*tarjeta));
         }
     }
-    const Sincronizacion sincronizacion(modo, tarjetas, std::move(anterior));
+    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(anterior));
 
     Plan plan;
     if (exportar) {
