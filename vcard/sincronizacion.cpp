@@ -196,16 +196,20 @@ struct Plan {
     std::vector<Edicion> ediciones;
     std::vector<std::size_t> quitar;
     std::vector<Destino> pares;  // every pair of the new state
+    // Contacts whose card is there but cannot be taken as one now: both sides wait as they are.
+    std::vector<EntradaEstado> enEspera;
     ResultadoSincronizacion resultado;
 };
 
 class Sincronizacion {
 public:
     Sincronizacion(ModoSincronizacion modo, const OpcionesVcard& opciones,
-                   std::vector<Tarjeta> tarjetas, std::optional<EstadoSincronizacion> estado)
+                   std::vector<Tarjeta> tarjetas, std::unordered_set<std::string> ilegibles,
+                   std::optional<EstadoSincronizacion> estado)
         : m_modo(modo),
           m_opciones(opciones),
           m_tarjetas(std::move(tarjetas)),
+          m_ilegibles(std::move(ilegibles)),
           m_estado(std::move(estado)) {}
 
     Plan Planear(const std::vector<Persona>& registros) const;
@@ -225,6 +229,7 @@ private:
     ModoSincronizacion m_modo;
     const OpcionesVcard& m_opciones;
     std::vector<Tarjeta> m_tarjetas;
+    std::unordered_set<std::string> m_ilegibles;  // `*.vcf` names that hold no one card now
     std::optional<EstadoSincronizacion> m_estado;
 };
 
@@ -419,6 +424,17 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
     for (const Par& par : Emparejar(registros)) {
         const EntradaEstado* entrada = par.entrada ? &entradas[*par.entrada] : nullptr;
         const Tarjeta* tarjeta = par.tarjeta ? &m_tarjetas[*par.tarjeta] : nullptr;
+
+        // A card grown too big, become a link or several cards, or one that no longer reads
+        // as a contact: it is not gone, so nothing is deleted or written for it until it is.
+        if (entrada &&
+            ((!tarjeta && m_ilegibles.contains(entrada->archivo)) || (tarjeta && !tarjeta->Da()))) {
+            if (tarjeta) {
+                anotar(*tarjeta);
+            }
+            plan.enEspera.push_back(*entrada);
+            continue;
+        }
 
         if (par.registro && tarjeta) {
             const Persona& registro = registros[*par.registro];
@@ -662,14 +678,18 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     });
 
     std::vector<Tarjeta> tarjetas;
+    std::unordered_set<std::string> ilegibles;
     // Listed again under the lock: only what is there now counts.
     archivos = ArchivosVdir(directorio);
     for (const fs::path& ruta : archivos) {
         if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
             tarjetas.push_back(std::move(*tarjeta));
+        } else {
+            ilegibles.insert(ruta.filename().string());
         }
     }
-    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(anterior));
+    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles),
+                                        std::move(anterior));
 
     Plan plan;
     if (exportar) {
@@ -708,6 +728,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                                    tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
                                    tarjeta.resumen, destino.propia});
     }
+    estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
     for (const std::size_t t : plan.quitar) {
         escritura.Quitar(t);
         ++resultado.tarjetasBorradas;
