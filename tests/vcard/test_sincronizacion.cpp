@@ -96,6 +96,8 @@ private slots:
     void cambiosDeCadaLado();
     void conflictos_data();
     void conflictos();
+    void tarjetaQueNoSeLee_data();
+    void tarjetaQueNoSeLee();
     void modificarEnLaVentana();
     void recortadoNoVuelve();
     void primeraVez();
@@ -497,6 +499,43 @@ void PruebaSincronizacion::conflictos() {
         QVERIFY(Leer(ana).find(kDelTelefono) != std::string::npos);
     }
     QVERIFY(!Sincronizar().Cambios());
+}
+
+void PruebaSincronizacion::tarjetaQueNoSeLee_data() {
+    QTest::addColumn<QString>("como");
+    QTest::newRow("un enlace") << "enlace";
+    QTest::newRow("dos tarjetas") << "dos";
+    QTest::newRow("mal formada") << "rota";
+    QTest::newRow("vacía, a medio escribir") << "vacia";
+}
+
+void PruebaSincronizacion::tarjetaQueNoSeLee() {
+    QFETCH(QString, como);
+    Empezar();
+    const fs::path ana = Archivo("N:Ruiz;Ana");
+    const std::string tarjeta = Leer(ana);
+    const fs::path aparte = m_datos.parent_path() / "aparte.vcf";
+    if (como == "enlace") {
+        fs::rename(ana, aparte);
+        fs::create_symlink(aparte, ana);
+    } else {
+        Guardar(ana, como == "dos"    ? tarjeta + tarjeta
+                     : como == "rota" ? tarjeta.substr(0, tarjeta.find("END:VCARD"))
+                                      : std::string());
+    }
+    const std::string datos = Leer(m_datos);
+    Sincronizar();
+    // Ana is not taken for deleted elsewhere, nor written a second card.
+    QCOMPARE(Leer(m_datos), datos);
+    QCOMPARE(Tarjetas(), 2u);
+    if (como == "enlace") {
+        fs::remove(ana);
+        fs::rename(aparte, ana);
+    } else {
+        Guardar(ana, tarjeta);
+    }
+    QVERIFY(!Sincronizar().Cambios());
+    QCOMPARE(Leer(m_datos), datos);
 }
 
 void PruebaSincronizacion::modificarEnLaVentana() {
