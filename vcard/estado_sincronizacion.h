@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/persona.h"
@@ -36,7 +36,7 @@ struct EstadoSincronizacion {
 // The states a file holds, one for each personas.dat that synced or exported there; none for
 // anything this version did not write whole (a damaged or foreign file counts as no state, and a
 // sync without one deletes nothing).
-std::vector<EstadoSincronizacion> LeerEstados(std::istream& entrada);
+std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto);
 
 std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados);
 

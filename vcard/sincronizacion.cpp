@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <istream>
 #include <optional>
-#include <sstream>
+#include <streambuf>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -94,8 +95,18 @@ struct Tarjeta {
     bool Da() const { return importada.persona.has_value(); }
 };
 
+// Bytes already in memory, read as a stream without a copy.
+class Memoria : public std::streambuf {
+public:
+    explicit Memoria(std::string_view texto) {
+        char* inicio = const_cast<char*>(texto.data());
+        setg(inicio, inicio, inicio + texto.size());
+    }
+};
+
 std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::string& nombre) {
-    std::istringstream flujo{std::string(texto)};
+    Memoria memoria(texto);
+    std::istream flujo(&memoria);
     LectorVcard lector(flujo, nombre);
     std::optional<TarjetaLeida> leida = lector.Siguiente();
     if (!leida || lector.Siguiente()) {
@@ -139,8 +150,7 @@ std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
     if (!bytes) {
         return {};
     }
-    std::istringstream flujo(*bytes);
-    return LeerEstados(flujo);
+    return LeerEstados(*bytes);
 }
 
 // This personas.dat's state; another's is as if there were none.
@@ -284,20 +294,21 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     std::vector<std::size_t> entradasLibres;
     std::vector<std::size_t> registrosLibres;
     {
+        std::unordered_map<std::u32string, std::vector<std::size_t>> porClave;
+        for (std::size_t e = entradas.size(); e-- > 0;) {
+            porClave[ClaveRegistro(entradas[e].registro)].push_back(e);
+        }
         std::vector<bool> usada(entradas.size(), false);
         for (std::size_t r = 0; r < registros.size(); ++r) {
-            const std::u32string clave = ClaveRegistro(registros[r]);
-            bool emparejado = false;
-            for (std::size_t e = 0; e < entradas.size() && !emparejado; ++e) {
-                if (!usada[e] && ClaveRegistro(entradas[e].registro) == clave) {
-                    usada[e] = true;
-                    emparejado = true;
-                    pares.push_back({e, r, std::nullopt});
-                }
-            }
-            if (!emparejado) {
+            const auto iguales = porClave.find(ClaveRegistro(registros[r]));
+            if (iguales == porClave.end() || iguales->second.empty()) {
                 registrosLibres.push_back(r);
+                continue;
             }
+            const std::size_t e = iguales->second.back();
+            iguales->second.pop_back();
+            usada[e] = true;
+            pares.push_back({e, r, std::nullopt});
         }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
             if (!usada[e]) {
@@ -309,16 +320,28 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // The state and the directory: by file name and UID, then by UID (a renamed file).
     std::vector<std::optional<std::size_t>> tarjetaDe(entradas.size());
     std::vector<bool> tarjetaUsada(m_tarjetas.size(), false);
-    for (const bool porNombre : {true, false}) {
+    {
+        std::unordered_map<std::string_view, std::size_t> porArchivo;
+        std::unordered_multimap<std::string_view, std::size_t> porUid;
+        for (std::size_t t = 0; t < m_tarjetas.size(); ++t) {
+            porArchivo.emplace(m_tarjetas[t].archivo, t);
+            if (!m_tarjetas[t].uid.empty()) {
+                porUid.emplace(m_tarjetas[t].uid, t);
+            }
+        }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
-            for (std::size_t t = 0; t < m_tarjetas.size() && !tarjetaDe[e]; ++t) {
-                const bool mismoNombre = m_tarjetas[t].archivo == entradas[e].archivo;
-                const bool mismoUid = m_tarjetas[t].uid == entradas[e].uid;
-                const bool es =
-                    porNombre ? mismoNombre && mismoUid : mismoUid && !entradas[e].uid.empty();
-                if (!tarjetaUsada[t] && es) {
-                    tarjetaUsada[t] = true;
-                    tarjetaDe[e] = t;
+            const auto t = porArchivo.find(entradas[e].archivo);
+            if (t != porArchivo.end() && m_tarjetas[t->second].uid == entradas[e].uid) {
+                tarjetaUsada[t->second] = true;
+                tarjetaDe[e] = t->second;
+            }
+        }
+        for (std::size_t e = 0; e < entradas.size(); ++e) {
+            const auto [desde, hasta] = porUid.equal_range(entradas[e].uid);
+            for (auto t = desde; t != hasta && !tarjetaDe[e]; ++t) {
+                if (!tarjetaUsada[t->second]) {
+                    tarjetaUsada[t->second] = true;
+                    tarjetaDe[e] = t->second;
                 }
             }
         }
@@ -367,7 +390,7 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
         }
     }
     std::vector<std::string> nombres(registros.size());
-    if (m_modo == ModoSincronizacion::Exportar) {
+    if (m_modo == ModoSincronizacion::Exportar && !registrosLibres.empty()) {
         GeneradorUid uids;
         for (std::size_t r = 0; r < registros.size(); ++r) {
             nombres[r] = uids.Siguiente(registros[r]) + ".vcf";
@@ -550,13 +573,13 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
 
 class Escritura {
 public:
+    // `nombres`: what the directory holds, so that a new card takes a name nothing has.
     Escritura(const fs::path& directorio, std::vector<Tarjeta>& tarjetas,
-              const OpcionesVcard& opciones)
-        : m_directorio(directorio), m_tarjetas(tarjetas), m_opciones(opciones) {
-        for (const fs::path& ruta : EntradasDe(directorio, directorio.string())) {
-            m_nombres.insert(ruta.filename().string());
-        }
-    }
+              const OpcionesVcard& opciones, std::unordered_set<std::string> nombres)
+        : m_directorio(directorio),
+          m_tarjetas(tarjetas),
+          m_opciones(opciones),
+          m_nombres(std::move(nombres)) {}
 
     // Puts `texto` in place of card `t`, keeping the file's mode, owner and group; false when
     // the file is no longer the one read.
@@ -565,9 +588,10 @@ public:
         const fs::path ruta = m_directorio / tarjeta.archivo;
         ArchivoNuevo nuevo(ruta, ruta.string(), &tarjeta.estado);
         nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado))) {
+        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado), DirectorioSincronizado::Despues)) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
+        m_cambios = true;
         Volver(tarjeta, texto);
     }
 
@@ -587,9 +611,10 @@ public:
         const fs::path ruta = m_directorio / tarjeta.archivo;
         ArchivoNuevo nuevo(ruta, ruta.string(), nullptr);
         nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarNuevo()) {
+        if (!nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues)) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
+        m_cambios = true;
         Volver(tarjeta, texto);
         m_tarjetas.push_back(std::move(tarjeta));
         return m_tarjetas.size() - 1;
@@ -605,11 +630,12 @@ public:
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
         BorrarArchivo(ruta);
-        m_borrados = true;
+        m_cambios = true;
     }
 
+    // The cards' renames and removals made lasting at once, before the state that records them.
     void Terminar() {
-        if (m_borrados) {
+        if (m_cambios) {
             if (const int error = SincronizarDirectorioDe(m_directorio / "."); error != 0) {
                 throw ErrorAlmacen::Sistema(m_directorio.string(), error);
             }
@@ -633,7 +659,7 @@ private:
     std::vector<Tarjeta>& m_tarjetas;
     const OpcionesVcard& m_opciones;
     std::unordered_set<std::string> m_nombres;
-    bool m_borrados = false;
+    bool m_cambios = false;
 };
 
 std::vector<Persona> LeerRegistros(const fs::path& datos) {
@@ -663,7 +689,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     const std::string nombre = directorio.string();
     CrearDirectorioSiFalta(directorio, nombre);
-    std::vector<fs::path> archivos = ArchivosVdir(directorio);
+    ComprobarVdir(directorio);
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
@@ -679,9 +705,13 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
-    // Listed again under the lock: only what is there now counts.
-    archivos = ArchivosVdir(directorio);
-    for (const fs::path& ruta : archivos) {
+    // Listed under the lock: only what is there now counts.
+    std::unordered_set<std::string> nombres;
+    for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
+        nombres.insert(ruta.filename().string());
+        if (!EsArchivoVcf(ruta.filename().string())) {
+            continue;
+        }
         if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
             tarjetas.push_back(std::move(*tarjeta));
         } else {
@@ -706,7 +736,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         return resultado;
     }
 
-    Escritura escritura(directorio, tarjetas, opciones);
+    Escritura escritura(directorio, tarjetas, opciones, std::move(nombres));
     for (const Edicion& edicion : plan.ediciones) {
         const Tarjeta& tarjeta = tarjetas[edicion.tarjeta];
         escritura.Reemplazar(edicion.tarjeta, EditarTarjeta(tarjeta.texto, tarjeta.leida,
