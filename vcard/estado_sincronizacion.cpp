@@ -4,6 +4,7 @@
 #include "vcard/estado_sincronizacion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include "store/error_almacen.h"
@@ -91,9 +92,18 @@ std::vector<std::string_view> Palabras(std::string_view linea) {
 
 // An entry's first line; its two records follow.
 std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabras) {
-    if (palabras.size() != 5 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
+    if (palabras.size() != 10 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
         (palabras[4] != "0" && palabras[4] != "1")) {
         return std::nullopt;
+    }
+    std::int64_t huella[5] = {};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string_view cifras = palabras[5 + i];
+        const auto [fin, error] =
+            std::from_chars(cifras.data(), cifras.data() + cifras.size(), huella[i]);
+        if (error != std::errc() || fin != cifras.data() + cifras.size()) {
+            return std::nullopt;
+        }
     }
     EntradaEstado e;
     const std::optional<std::string> archivo = DeHex(palabras[1]);
@@ -107,6 +117,8 @@ std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabr
     e.uid = *uid;
     std::copy(resumen->begin(), resumen->end(), e.resumen.begin());
     e.propia = palabras[4] == "1";
+    e.huella = {static_cast<std::uint64_t>(huella[0]), static_cast<std::uint64_t>(huella[1]),
+                huella[2], huella[3], huella[4]};
     return e;
 }
 
@@ -190,7 +202,14 @@ std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados) {
             texto += "entrada " + Hex(e.archivo) + " " + Hex(e.uid) + " " +
                      Hex(std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
                                           e.resumen.size())) +
-                     " " + (e.propia ? "1" : "0") + "\n";
+                     " " + (e.propia ? "1" : "0");
+            for (const std::int64_t numero :
+                 {static_cast<std::int64_t>(e.huella.dispositivo),
+                  static_cast<std::int64_t>(e.huella.nodo), e.huella.tamano, e.huella.modificado,
+                  e.huella.cambiado}) {
+                texto += " " + std::to_string(numero);
+            }
+            texto += "\n";
             // The records as personas.dat's lines, CR LF and all.
             texto += CodificarLinea(e.registro);
             texto += CodificarLinea(e.tarjeta);

@@ -91,9 +91,21 @@ struct Tarjeta {
     TarjetaLeida leida;
     TarjetaImportada importada;  // what it gives
     std::string uid;
+    HuellaArchivo huella;
+    // False for a file the state already knows unchanged: only what the state says is there, and
+    // it is read in full if it is to be changed.
+    bool completa = true;
 
     bool Da() const { return importada.persona.has_value(); }
 };
+
+HuellaArchivo Huella(const struct stat& estado) {
+    constexpr std::int64_t kNano = 1000000000;
+    return {static_cast<std::uint64_t>(estado.st_dev), static_cast<std::uint64_t>(estado.st_ino),
+            static_cast<std::int64_t>(estado.st_size),
+            estado.st_mtim.tv_sec * kNano + estado.st_mtim.tv_nsec,
+            estado.st_ctim.tv_sec * kNano + estado.st_ctim.tv_nsec};
+}
 
 // Bytes already in memory, read as a stream without a copy.
 class Memoria : public std::streambuf {
@@ -115,13 +127,27 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
     return leida;
 }
 
-std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta) {
+std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida) {
     Tarjeta tarjeta;
+    if (conocida != nullptr) {
+        const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
+        if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella) {
+            tarjeta.archivo = conocida->archivo;
+            tarjeta.resumen = conocida->resumen;
+            tarjeta.estado = *estado;
+            tarjeta.huella = conocida->huella;
+            tarjeta.uid = conocida->uid;
+            tarjeta.importada.persona = conocida->tarjeta;
+            tarjeta.completa = false;
+            return tarjeta;
+        }
+    }
     const std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
     if (!bytes) {
         return std::nullopt;
     }
     tarjeta.archivo = ruta.filename().string();
+    tarjeta.huella = Huella(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
     tarjeta.texto = TextoDeArchivo(*bytes);
     std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
@@ -620,6 +646,20 @@ public:
         return m_tarjetas.size() - 1;
     }
 
+    // Reads in full a card the state knew unchanged, which must still be what it said.
+    void Completar(std::size_t t) {
+        Tarjeta& tarjeta = m_tarjetas[t];
+        if (tarjeta.completa) {
+            return;
+        }
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr);
+        if (!leida || leida->resumen != tarjeta.resumen) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        }
+        tarjeta = std::move(*leida);
+    }
+
     // Removes card `t`'s file if it still holds what was read.
     void Quitar(std::size_t t) {
         const Tarjeta& tarjeta = m_tarjetas[t];
@@ -645,7 +685,12 @@ public:
 private:
     // The card as it now is, read back as the next sync will read it.
     void Volver(Tarjeta& tarjeta, const std::string& texto) const {
-        const std::string nombre = (m_directorio / tarjeta.archivo).string();
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        const std::string nombre = ruta.string();
+        if (const std::optional<struct stat> estado = EstadoPropioDe(ruta, nombre)) {
+            tarjeta.estado = *estado;
+            tarjeta.huella = Huella(*estado);
+        }
         tarjeta.resumen = Sha1(texto);
         tarjeta.texto = texto;
         if (std::optional<TarjetaLeida> leida = UnicaTarjeta(texto, nombre)) {
@@ -705,6 +750,12 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
+    std::unordered_map<std::string, const EntradaEstado*> conocidas;
+    if (anterior) {
+        for (const EntradaEstado& entrada : anterior->entradas) {
+            conocidas.emplace(entrada.archivo, &entrada);
+        }
+    }
     // Listed under the lock: only what is there now counts.
     std::unordered_set<std::string> nombres;
     for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
@@ -712,7 +763,9 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         if (!EsArchivoVcf(ruta.filename().string())) {
             continue;
         }
-        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
+        const auto conocida = conocidas.find(ruta.filename().string());
+        if (std::optional<Tarjeta> tarjeta =
+                LeerTarjeta(ruta, conocida == conocidas.end() ? nullptr : conocida->second)) {
             tarjetas.push_back(std::move(*tarjeta));
         } else {
             ilegibles.insert(ruta.filename().string());
@@ -738,6 +791,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     Escritura escritura(directorio, tarjetas, opciones, std::move(nombres));
     for (const Edicion& edicion : plan.ediciones) {
+        escritura.Completar(edicion.tarjeta);
         const Tarjeta& tarjeta = tarjetas[edicion.tarjeta];
         escritura.Reemplazar(edicion.tarjeta, EditarTarjeta(tarjeta.texto, tarjeta.leida,
                                                             edicion.persona, edicion.campos));
@@ -756,7 +810,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         const Tarjeta& tarjeta = tarjetas[t];
         estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
                                    tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                   tarjeta.resumen, destino.propia});
+                                   tarjeta.resumen, tarjeta.huella, destino.propia});
     }
     estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
     for (const std::size_t t : plan.quitar) {
