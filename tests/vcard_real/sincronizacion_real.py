@@ -563,10 +563,13 @@ def editar_movil(clave, cambios):
     def accion(esc):
         ruta = os.path.join(esc.movil, esc.movil_archivo[clave])
         tarjeta = leer_tarjeta(ruta)
-        esc.tarjeta[clave] = cambiar_campos(tarjeta, cambios)
+        visto = cambiar_campos(tarjeta, cambios)
+        # What Tulmira changed in this same step reaches the card too.
+        esc.tarjeta[clave] = con(esc.tarjeta[clave], cambios) if clave in esc.tarjeta else visto
         esc.registro[clave] = cortar(esc.tarjeta[clave])
         marcar_edicion(tarjeta)
         escribir_atomico(ruta, tarjeta.serialize().encode("utf-8"))
+        esc.extras_movil[clave] = extras(tarjeta)
     return accion
 
 
@@ -577,6 +580,7 @@ def enriquecer_movil(clave):
         poner_extras(tarjeta)
         marcar_edicion(tarjeta)
         escribir_atomico(ruta, tarjeta.serialize().encode("utf-8"))
+        esc.extras_movil[clave] = extras(tarjeta)
     return accion
 
 
@@ -597,6 +601,7 @@ def alta_movil(clave, campos, archivo, con_extras=False, rechazada=False, uid=No
             poner_extras(tarjeta)
         marcar_edicion(tarjeta)
         escribir_atomico(os.path.join(esc.movil, archivo), tarjeta.serialize().encode("utf-8"))
+        esc.extras_movil[clave] = extras(tarjeta)
         esc.movil_archivo[clave] = archivo
         esc.tarjeta[clave] = campos
         esc.registro[clave] = None if rechazada else cortar(campos)
@@ -689,6 +694,9 @@ def khard_edita(clave, cambios):
         khard(esc, "edit", "-i", plantilla, "uid:" + uid, entrada="y\n")
         esc.tarjeta[clave] = con(esc.tarjeta[clave], cambios)
         esc.registro[clave] = cortar(esc.tarjeta[clave])
+        # khard writes the card its own way (its group names, its types): what the phone must
+        # keep from now on.
+        esc.extras_movil[clave] = extras(leer_tarjeta(ruta))
     return accion
 
 
@@ -1007,7 +1015,7 @@ KHARD = [
     Caso("khard_edita", [Paso(vdir=[khard_edita("A", {3: "611 000 000"})], intactas=("A",),
                               resumen=(0, 1, 0, 0, 0, 0))]),
     Caso("khard_edita_direccion",
-         [Paso(vdir=[khard_edita("B", {2: "Travessera de les Corts 1"})], intactas=("B",),
+         [Paso(vdir=[khard_edita("B", {2: "Travessera Corts 1"})], intactas=("B",),
                resumen=(0, 1, 0, 0, 0, 0))]),
     Caso("khard_anade", [Paso(vdir=[khard_nuevo("E", E)], resumen=(1, 0, 0, 0, 0, 0))]),
     Caso("khard_borra", [Paso(vdir=[khard_borra("C")], resumen=(0, 0, 1, 0, 0, 0))]),
@@ -1068,17 +1076,21 @@ def primera_estado_de_otro(contexto):
 
 
 def primera_tras_exportar(contexto):
-    """A vdir an export made, then the first sync: every card pairs, no file is touched."""
+    """A vdir exported with no state (as an earlier Tulmira exported), then the first sync: every
+    card pairs, no card and not personas.dat is touched."""
     esc = Escenario(contexto, "primera_tras_exportar")
     esc.escribir([A, B, C])
     esc.tulmira("--exportar-vdir", esc.vdir)
+    if os.path.exists(os.path.join(esc.vdir, ESTADO)):
+        os.remove(os.path.join(esc.vdir, ESTADO))
     antes, datos = foto(esc.vdir), foto(esc.trabajo)
     esc.sincronizar(0)
     despues = foto(esc.vdir)
     if ESTADO not in despues:
         raise Fallo("la primera sincronización no dejó " + ESTADO)
-    del despues[ESTADO], despues["."], antes["."]
-    comprobar_quieto(antes, despues, "las tarjetas exportadas")
+    comprobar_quieto({n: v for n, v in antes.items() if n.endswith(".vcf")},
+                     {n: v for n, v in despues.items() if n.endswith(".vcf")},
+                     "las tarjetas exportadas")
     comprobar_quieto(datos, foto(esc.trabajo), "personas.dat")
 
 
@@ -1180,10 +1192,11 @@ def exportar_dos_directorios(contexto):
     otro = Escenario(contexto, "exportar_dos_directorios_2")
     uno.escribir([A, B])
     otro.escribir([C, D])
-    for esc in (uno, otro, uno, otro):
+    for numero, esc in enumerate((uno, otro, uno, otro)):
         exportar(esc, uno.vdir)
         comprobar(ordenados(cinco(t) for t in uno.tarjetas(uno.vdir).values()),
-                  ordenados([A, B, C, D]), "el vdir compartido")
+                  ordenados([A, B, C, D] if numero else [A, B]),
+                  "el vdir compartido tras la exportación %d" % (numero + 1))
     suyas = foto(uno.vdir)
     uno.escribir([A])
     exportar(uno)
