@@ -197,6 +197,8 @@ def diferencias(antes, despues):
     if antes is None or despues is None:
         return ["el directorio %s" % ("apareció" if antes is None else "desapareció")]
     salida = []
+    antes = {n: v for n, v in antes.items() if v is not None}
+    despues = {n: v for n, v in despues.items() if v is not None}
     for nombre in sorted(set(antes) | set(despues)):
         if nombre not in antes:
             salida.append(nombre + " apareció")
