@@ -931,6 +931,10 @@ CONFLICTOS = [
          [Paso(movil=[editar_movil("A", {2: "Calle del Móvil 2"})],
                tulmira=[cambiar_tulmira("A", {4: "isaac@tulmira.example"}, True)],
                en_sitio={"A": (4,)}, resumen=(0, 1, 0, 0, 1, 0))]),
+    # The phone's new lines and Tulmira's new phone number, in one card.
+    Caso("conflicto_lineas_nuevas_y_campo",
+         [Paso(movil=[enriquecer_movil("B")], tulmira=[cambiar_tulmira("B", {3: T_TULMIRA})],
+               en_sitio={"B": (3,)}, resumen=(0, 0, 0, 0, 1, 0))]),
     Caso("conflicto_mismo_campo",
          [Paso(movil=[editar_movil("A", {3: T_MOVIL})],
                tulmira=[cambiar_tulmira("A", {3: T_TULMIRA})],
@@ -1011,6 +1015,19 @@ PRIMERA = [
                                                                                "movil-jurgen.vcf")],
                intactas=("A",), resumen=(1, 0, 0, 2, 0, 0))],
          base={"A": A, "B": B, "C": C}, enriquecidas=(), montaje="vacio"),
+    # A card whose value comes in cut, the first time; and one equal to a record once cut.
+    Caso("primera_con_recorte",
+         [Paso(movil=[alta_movil("G", (APELLIDO_LARGO, "Gonzalo", "", "600 300 300", ""),
+                                 "gran-capitan.vcf", True)],
+               avisos=("recortado",), intactas=("G",), resumen=(1, 0, 0, 1, 0, 0))],
+         base={"A": A}, enriquecidas=(), montaje="vacio"),
+    Caso("primera_recorte_empareja",
+         [Paso(movil=[alta_movil("G", (APELLIDO_LARGO, "Gonzalo", "", "600 300 300", ""),
+                                 "gran-capitan.vcf", True)],
+               avisos=("recortado",), intactas=("G",), datos_intactos=True,
+               resumen=(0, 0, 0, 0, 0, 0))],
+         base={"G": cortar((APELLIDO_LARGO, "Gonzalo", "", "600 300 300", ""))},
+         enriquecidas=(), montaje="vacio"),
 ]
 
 KHARD = [
