@@ -20,7 +20,11 @@ constexpr std::size_t kLargoMaximoLinea = 16384;
 
 constexpr std::string_view kHex = "0123456789abcdef";
 
+// Bytes as a word: "-" for none, so that every field of a line is there to split.
 std::string Hex(std::string_view bytes) {
+    if (bytes.empty()) {
+        return "-";
+    }
     std::string texto;
     texto.reserve(bytes.size() * 2);
     for (const char c : bytes) {
@@ -32,6 +36,9 @@ std::string Hex(std::string_view bytes) {
 }
 
 std::optional<std::string> DeHex(std::string_view texto) {
+    if (texto == "-") {
+        return std::string();
+    }
     if (texto.size() % 2 != 0) {
         return std::nullopt;
     }
@@ -121,47 +128,59 @@ std::optional<EntradaEstado> Entrada(const std::vector<std::string>& palabras,
 
 }  // namespace
 
-std::optional<EstadoSincronizacion> LeerEstado(std::istream& entrada) {
+std::vector<EstadoSincronizacion> LeerEstados(std::istream& entrada) {
     std::string linea;
-    if (!LeerLinea(entrada, linea) || linea != kCabecera || !LeerLinea(entrada, linea)) {
-        return std::nullopt;
+    if (!LeerLinea(entrada, linea) || linea != kCabecera) {
+        return {};
     }
-    std::vector<std::string> palabras = Palabras(linea);
-    EstadoSincronizacion estado;
-    std::optional<std::string> datos;
-    if (palabras.size() != 2 || palabras[0] != "datos" || !(datos = DeHex(palabras[1]))) {
-        return std::nullopt;
-    }
-    estado.datos = *datos;
-    while (LeerLinea(entrada, linea)) {
-        palabras = Palabras(linea);
-        if (palabras.size() == 2 && palabras[0] == "fin") {
-            const bool entero = palabras[1] == std::to_string(estado.entradas.size());
-            return entero && entrada.peek() == std::char_traits<char>::eof()
-                       ? std::optional(std::move(estado))
-                       : std::nullopt;
+    std::vector<EstadoSincronizacion> estados;
+    std::size_t entradas = 0;
+    while (entrada.peek() != std::char_traits<char>::eof()) {
+        std::optional<std::string> datos;
+        std::vector<std::string> palabras;
+        if (!LeerLinea(entrada, linea) || (palabras = Palabras(linea)).size() != 2 ||
+            palabras[0] != "datos" || !(datos = DeHex(palabras[1]))) {
+            return {};
         }
-        std::optional<EntradaEstado> e = Entrada(palabras, entrada);
-        if (!e || estado.entradas.size() == kMaximoEntradas) {
-            return std::nullopt;
+        EstadoSincronizacion& estado = estados.emplace_back();
+        estado.datos = *datos;
+        for (;;) {
+            if (!LeerLinea(entrada, linea)) {
+                return {};
+            }
+            palabras = Palabras(linea);
+            if (palabras.size() == 2 && palabras[0] == "fin") {
+                if (palabras[1] != std::to_string(estado.entradas.size())) {
+                    return {};
+                }
+                break;
+            }
+            std::optional<EntradaEstado> e = Entrada(palabras, entrada);
+            if (!e || ++entradas > kMaximoEntradas) {
+                return {};
+            }
+            estado.entradas.push_back(std::move(*e));
         }
-        estado.entradas.push_back(std::move(*e));
     }
-    return std::nullopt;
+    return estados;
 }
 
-std::string TextoEstado(const EstadoSincronizacion& estado) {
-    std::string texto = std::string(kCabecera) + "\ndatos " + Hex(estado.datos) + "\n";
-    for (const EntradaEstado& e : estado.entradas) {
-        texto += "entrada " + Hex(e.archivo) + " " + Hex(e.uid) + " " +
-                 Hex(std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
-                                      e.resumen.size())) +
-                 " " + (e.propia ? "1" : "0") + "\n";
-        // The records as personas.dat's lines, CR LF and all.
-        texto += CodificarLinea(e.registro);
-        texto += CodificarLinea(e.tarjeta);
+std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados) {
+    std::string texto = std::string(kCabecera) + "\n";
+    for (const EstadoSincronizacion& estado : estados) {
+        texto += "datos " + Hex(estado.datos) + "\n";
+        for (const EntradaEstado& e : estado.entradas) {
+            texto += "entrada " + Hex(e.archivo) + " " + Hex(e.uid) + " " +
+                     Hex(std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
+                                          e.resumen.size())) +
+                     " " + (e.propia ? "1" : "0") + "\n";
+            // The records as personas.dat's lines, CR LF and all.
+            texto += CodificarLinea(e.registro);
+            texto += CodificarLinea(e.tarjeta);
+        }
+        texto += "fin " + std::to_string(estado.entradas.size()) + "\n";
     }
-    return texto + "fin " + std::to_string(estado.entradas.size()) + "\n";
+    return texto;
 }
 
 }  // namespace tulmira

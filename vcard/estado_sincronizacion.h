@@ -33,10 +33,11 @@ struct EstadoSincronizacion {
     friend bool operator==(const EstadoSincronizacion&, const EstadoSincronizacion&) = default;
 };
 
-// The state as its file holds it; nullopt for anything this version did not write whole (a
-// damaged or foreign file counts as no state, and a sync without one deletes nothing).
-std::optional<EstadoSincronizacion> LeerEstado(std::istream& entrada);
+// The states a file holds, one for each personas.dat that synced or exported there; none for
+// anything this version did not write whole (a damaged or foreign file counts as no state, and a
+// sync without one deletes nothing).
+std::vector<EstadoSincronizacion> LeerEstados(std::istream& entrada);
 
-std::string TextoEstado(const EstadoSincronizacion& estado);
+std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados);
 
 }  // namespace tulmira

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -131,20 +132,26 @@ std::string IdentidadDatos(const fs::path& datos) {
     return absoluta.string();
 }
 
-std::optional<EstadoSincronizacion> LeerEstadoDe(const fs::path& directorio,
-                                                 const std::string& datos) {
+std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
     struct stat estado {};
     const std::optional<std::string> bytes =
         LeerEntero(directorio / kArchivoEstado, estado, kLimiteArchivo);
     if (!bytes) {
-        return std::nullopt;
+        return {};
     }
     std::istringstream flujo(*bytes);
-    std::optional<EstadoSincronizacion> leido = LeerEstado(flujo);
-    if (!leido || leido->datos != datos) {
-        return std::nullopt;  // another personas.dat's: as if there were none
+    return LeerEstados(flujo);
+}
+
+// This personas.dat's state; another's is as if there were none.
+std::optional<EstadoSincronizacion> EstadoDe(const std::vector<EstadoSincronizacion>& estados,
+                                             const std::string& datos) {
+    for (const EstadoSincronizacion& estado : estados) {
+        if (estado.datos == datos) {
+            return estado;
+        }
     }
-    return leido;
+    return std::nullopt;
 }
 
 // A name an export gives a new card: `<UID>.vcf`, the UID in lower-case 8-4-4-4-12 form.
@@ -189,14 +196,21 @@ struct Plan {
     std::vector<Edicion> ediciones;
     std::vector<std::size_t> quitar;
     std::vector<Destino> pares;  // every pair of the new state
+    // Contacts whose card is there but cannot be taken as one now: both sides wait as they are.
+    std::vector<EntradaEstado> enEspera;
     ResultadoSincronizacion resultado;
 };
 
 class Sincronizacion {
 public:
-    Sincronizacion(ModoSincronizacion modo, std::vector<Tarjeta> tarjetas,
+    Sincronizacion(ModoSincronizacion modo, const OpcionesVcard& opciones,
+                   std::vector<Tarjeta> tarjetas, std::unordered_set<std::string> ilegibles,
                    std::optional<EstadoSincronizacion> estado)
-        : m_modo(modo), m_tarjetas(std::move(tarjetas)), m_estado(std::move(estado)) {}
+        : m_modo(modo),
+          m_opciones(opciones),
+          m_tarjetas(std::move(tarjetas)),
+          m_ilegibles(std::move(ilegibles)),
+          m_estado(std::move(estado)) {}
 
     Plan Planear(const std::vector<Persona>& registros) const;
 
@@ -209,9 +223,13 @@ private:
         return m_tarjetas[*par.tarjeta].resumen == Entradas()[*par.entrada].resumen;
     }
     std::vector<Par> Emparejar(const std::vector<Persona>& registros) const;
+    // Whether the card is, byte for byte, the one Tulmira writes for the record under its name.
+    bool EsPropia(const Tarjeta& tarjeta, const Persona& registro) const;
 
     ModoSincronizacion m_modo;
+    const OpcionesVcard& m_opciones;
     std::vector<Tarjeta> m_tarjetas;
+    std::unordered_set<std::string> m_ilegibles;  // `*.vcf` names that hold no one card now
     std::optional<EstadoSincronizacion> m_estado;
 };
 
@@ -374,6 +392,12 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     return pares;
 }
 
+bool Sincronizacion::EsPropia(const Tarjeta& tarjeta, const Persona& registro) const {
+    const std::string_view nombre = tarjeta.archivo;
+    return EsNombreDeTarjeta(nombre) &&
+           tarjeta.texto == TarjetaVcard(registro, nombre.substr(0, nombre.size() - 4), m_opciones);
+}
+
 Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
     const std::vector<EntradaEstado>& entradas = Entradas();
     const bool exportar = m_modo == ModoSincronizacion::Exportar;
@@ -400,6 +424,17 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
     for (const Par& par : Emparejar(registros)) {
         const EntradaEstado* entrada = par.entrada ? &entradas[*par.entrada] : nullptr;
         const Tarjeta* tarjeta = par.tarjeta ? &m_tarjetas[*par.tarjeta] : nullptr;
+
+        // A card grown too big, become a link or several cards, or one that no longer reads
+        // as a contact: it is not gone, so nothing is deleted or written for it until it is.
+        if (entrada &&
+            ((!tarjeta && m_ilegibles.contains(entrada->archivo)) || (tarjeta && !tarjeta->Da()))) {
+            if (tarjeta) {
+                anotar(*tarjeta);
+            }
+            plan.enEspera.push_back(*entrada);
+            continue;
+        }
 
         if (par.registro && tarjeta) {
             const Persona& registro = registros[*par.registro];
@@ -459,8 +494,12 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
             if (enTarjeta.any()) {
                 plan.ediciones.push_back({*par.tarjeta, final, enTarjeta});
             }
-            // Still all Tulmira's if it was and only Tulmira changed it since.
-            plan.pares.push_back({final, par.tarjeta, entrada && entrada->propia && !cambioFuera});
+            // Still all Tulmira's if it was and only Tulmira changed it since; without a state,
+            // if it is what Tulmira writes (a kill before the state was written, or an export by
+            // an earlier version).
+            const bool propia = entrada ? entrada->propia && !cambioFuera
+                                        : enTarjeta.none() && EsPropia(*tarjeta, registro);
+            plan.pares.push_back({final, par.tarjeta, propia});
         } else if (par.registro) {
             // New in Tulmira, or its card is gone: deleted elsewhere, unless Tulmira changed it.
             const Persona& registro = registros[*par.registro];
@@ -627,7 +666,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     std::vector<fs::path> archivos = ArchivosVdir(directorio);
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
-    std::optional<EstadoSincronizacion> anterior = LeerEstadoDe(directorio, identidad);
+    std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
+    std::optional<EstadoSincronizacion> anterior = EstadoDe(estados, identidad);
     // What a sync killed mid-write left: only beside names Tulmira writes.
     BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
         return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
@@ -638,14 +678,18 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     });
 
     std::vector<Tarjeta> tarjetas;
+    std::unordered_set<std::string> ilegibles;
     // Listed again under the lock: only what is there now counts.
     archivos = ArchivosVdir(directorio);
     for (const fs::path& ruta : archivos) {
         if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
             tarjetas.push_back(std::move(*tarjeta));
+        } else {
+            ilegibles.insert(ruta.filename().string());
         }
     }
-    const Sincronizacion sincronizacion(modo, tarjetas, std::move(anterior));
+    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles),
+                                        std::move(anterior));
 
     Plan plan;
     if (exportar) {
@@ -684,6 +728,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                                    tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
                                    tarjeta.resumen, destino.propia});
     }
+    estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
     for (const std::size_t t : plan.quitar) {
         escritura.Quitar(t);
         ++resultado.tarjetasBorradas;
@@ -691,7 +736,19 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     escritura.Terminar();
     resultado.tarjetas = estado.entradas.size();
 
-    const std::string texto = TextoEstado(estado);
+    // In a fixed order, so that a run with nothing to change writes the same bytes.
+    std::sort(estado.entradas.begin(), estado.entradas.end(),
+              [](const EntradaEstado& a, const EntradaEstado& b) {
+                  return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
+              });
+    const auto nuestro = std::find_if(estados.begin(), estados.end(),
+                                      [&](const auto& otro) { return otro.datos == identidad; });
+    if (nuestro != estados.end()) {
+        *nuestro = std::move(estado);
+    } else {
+        estados.push_back(std::move(estado));
+    }
+    const std::string texto = TextoEstados(estados);
     if (BytesDe(directorio / kArchivoEstado) != texto) {
         ArchivoNuevo nuevo(directorio / kArchivoEstado, (directorio / kArchivoEstado).string(),
                            nullptr);
