@@ -78,8 +78,18 @@ def texto(valor):
     return valor or ""
 
 
+def preferida(lista):
+    """The one a card prefers: the first marked PREF (3.0's TYPE=PREF, 4.0's PREF=), else the
+    first."""
+    for propiedad_vcard in lista:
+        tipos = [t.upper() for t in propiedad_vcard.params.get("TYPE", [])]
+        if "PREF" in tipos or "PREF" in propiedad_vcard.params:
+            return propiedad_vcard
+    return lista[0]
+
+
 def cinco(tarjeta):
-    """The five fields a card gives, its first N, ADR, TEL and EMAIL being the preferred ones."""
+    """The five fields a card gives, from its N and its preferred ADR, TEL and EMAIL."""
     contenido = tarjeta.contents
     apellido = nombre = direccion = telefono = correo = ""
     if "n" in contenido:
@@ -87,25 +97,23 @@ def cinco(tarjeta):
         apellido = texto(n.family)
         nombre = " ".join(v for v in (texto(n.given), texto(n.additional)) if v)
     if "adr" in contenido:
-        calle = contenido["adr"][0].value.street
+        calle = preferida(contenido["adr"]).value.street
         direccion = ", ".join(v for v in calle if v) if isinstance(calle, list) else calle
     if "tel" in contenido:
-        telefono = contenido["tel"][0].value
+        telefono = preferida(contenido["tel"]).value
     if "email" in contenido:
-        correo = contenido["email"][0].value
+        correo = preferida(contenido["email"]).value
     return apellido, nombre, direccion, telefono, correo
 
 
 def extras(tarjeta):
     """Every property but the five fields' own and REV, which a phone sets at each edit."""
-    vistas = set()
+    suyas = {id(preferida(tarjeta.contents[n.lower()])) for n in MAPEADAS
+             if n.lower() in tarjeta.contents and n not in ("N", "FN")}
     salida = []
     for hijo in tarjeta.getChildren():
         nombre = hijo.name.upper()
-        if nombre in MAPEADAS and nombre not in vistas:
-            vistas.add(nombre)
-            continue
-        if nombre in ("VERSION", "REV"):
+        if nombre in ("VERSION", "REV", "N", "FN") or id(hijo) in suyas:
             continue
         parametros = tuple(sorted((k.upper(), tuple(v)) for k, v in hijo.params.items()))
         salida.append((hijo.group, nombre, parametros, repr(hijo.value)))
@@ -126,12 +134,13 @@ def escribir_atomico(ruta, datos):
 
 
 def lineas_logicas(datos):
-    """A card's content lines, each with its continuation lines, in its own bytes."""
+    """A card's content lines, each with its continuation lines and line ends, in its own
+    bytes."""
     lineas = []
-    for fisica in re.split(rb"\r?\n", datos):
+    for fisica in re.findall(rb"[^\n]*\n|[^\n]+$", datos):
         if fisica[:1] in (b" ", b"\t") and lineas:
-            lineas[-1] += b"\r\n" + fisica
-        elif fisica:
+            lineas[-1] += fisica
+        else:
             lineas.append(fisica)
     return lineas
 
@@ -166,7 +175,7 @@ def comprobar_en_sitio(antes, despues, campos, que):
 def uid_de(datos):
     for l in lineas_logicas(datos):
         if propiedad(l) == "UID":
-            return l.split(b":", 1)[1].decode()
+            return l.split(b":", 1)[1].rstrip(b"\r\n").decode()
     return None
 
 
@@ -545,13 +554,13 @@ def cambiar_campos(tarjeta, cambios):
             continue
         lista = tarjeta.contents.get(nombre, [])
         if not cambios[campo]:
-            del lista[0]
+            lista.remove(preferida(lista))
             if not lista:
                 del tarjeta.contents[nombre]
         elif lista and nombre == "adr":
-            lista[0].value.street = cambios[campo]
+            preferida(lista).value.street = cambios[campo]
         elif lista:
-            lista[0].value = cambios[campo]
+            preferida(lista).value = cambios[campo]
         else:
             nueva = tarjeta.add(nombre)
             nueva.value = (modulo.vcard.Address(street=cambios[campo]) if nombre == "adr"
@@ -573,6 +582,34 @@ def editar_movil(clave, cambios):
         escribir_atomico(ruta, tarjeta.serialize().encode("utf-8"))
         esc.extras_movil[clave] = extras(tarjeta)
     return accion
+
+
+def retocar_movil(clave, retoque):
+    """A phone's edit the five-field form does not show: the preferred phone moved to another,
+    an additional name, the FN alone."""
+    def accion(esc):
+        ruta = os.path.join(esc.movil, esc.movil_archivo[clave])
+        tarjeta = leer_tarjeta(ruta)
+        retoque(tarjeta)
+        marcar_edicion(tarjeta)
+        escribir_atomico(ruta, tarjeta.serialize().encode("utf-8"))
+        esc.tarjeta[clave] = cinco(tarjeta)
+        esc.registro[clave] = cortar(esc.tarjeta[clave])
+        esc.extras_movil[clave] = extras(tarjeta)
+    return accion
+
+
+def preferir_segundo_telefono(tarjeta):
+    tarjeta.contents["tel"][1].type_paramlist = ["WORK", "PREF"]
+
+
+def poner_segundo_nombre(tarjeta):
+    n = tarjeta.n.value
+    tarjeta.n.value = vobject().vcard.Name(family=n.family, given=n.given, additional="Manuel")
+
+
+def cambiar_solo_fn(tarjeta):
+    tarjeta.fn.value = "Don Isaac"
 
 
 def enriquecer_movil(clave):
@@ -900,6 +937,27 @@ EDICIONES = [
 ] + [
     Caso("movil_cambia_solo_lo_demas", [Paso(movil=[enriquecer_movil("B")], intactas=("B",),
                                              datos_intactos=True, resumen=(0, 0, 0, 0, 0, 0))]),
+    # The phone's preferred phone is now its second one; Tulmira's edit goes to that one.
+    Caso("movil_cambia_telefono_preferido", [
+        Paso(movil=[retocar_movil("A", preferir_segundo_telefono)], intactas=("A",),
+             resumen=(0, 1, 0, 0, 0, 0)),
+        Paso(tulmira=[cambiar_tulmira("A", {3: "600 555 555"})], en_sitio={"A": (3,)},
+             resumen=(0, 0, 0, 0, 1, 0)),
+    ]),
+    # An additional name comes in as part of the first name and is not written back as one
+    # while Tulmira changes something else; an FN alone changes no field and no card.
+    Caso("movil_cambia_segundo_nombre", [
+        Paso(movil=[retocar_movil("A", poner_segundo_nombre)], intactas=("A",),
+             resumen=(0, 1, 0, 0, 0, 0)),
+        Paso(tulmira=[cambiar_tulmira("A", {3: "600 555 555"}, True)], en_sitio={"A": (3,)},
+             resumen=(0, 0, 0, 0, 1, 0)),
+    ]),
+    Caso("movil_cambia_solo_fn", [
+        Paso(movil=[retocar_movil("A", cambiar_solo_fn)], intactas=("A",), datos_intactos=True,
+             resumen=(0, 0, 0, 0, 0, 0)),
+        Paso(tulmira=[cambiar_tulmira("A", {4: "isaac@nuevo.example"})], en_sitio={"A": (4,)},
+             resumen=(0, 0, 0, 0, 1, 0)),
+    ]),
     Caso("tulmira_vacia_correo", [Paso(tulmira=[cambiar_tulmira("A", {4: ""}, True)],
                                        en_sitio={"A": (4,)}, resumen=(0, 0, 0, 0, 1, 0))]),
     Caso("tulmira_cambia_nombre_y_telefono_empareja_por_correo",
@@ -967,7 +1025,7 @@ ALTAS_BAJAS = [
     Caso("movil_anade", [Paso(movil=[alta_movil("E", E, "Nuevo contacto 1.vcf", True)],
                               resumen=(1, 0, 0, 0, 0, 0))]),
     Caso("vdir_anade_otro_programa",
-         [Paso(vdir=[alta_vdir("E", E, "contacto de Eva (copia).vcf", "EVA-2024-0001")],
+         [Paso(vdir=[alta_vdir("E", E, "contacto de Eva Ñandú (copia).vcf", "EVA-2024-0001")],
                resumen=(1, 0, 0, 0, 0, 0))]),
     Caso("movil_anade_rechazada",
          [Paso(movil=[alta_movil("R", ("Risa 😀", "Ana", "", "600 123 123", ""), "risa.vcf",
@@ -1057,6 +1115,13 @@ def capacidad(contexto):
                        salida=r"\b3 tarjetas esperan\b.*\bsolo cabe 1\b"), "3 de más")
     dar_paso(esc, Paso(movil=[borrar_movil("N1"), borrar_movil("N2")],
                        resumen=(1, 0, 0, 0, 0, 0)), "justo 101")
+    # Two in, two out in the same sync: still 101.
+    dar_paso(esc, Paso(movil=[alta_movil("N3", ("Nuevo 3", "Eva", "", "", "n3@example.org"),
+                                         "nuevo-N3.vcf"),
+                              alta_movil("N4", ("Nuevo 4", "Eva", "", "", "n4@example.org"),
+                                         "nuevo-N4.vcf")],
+                       tulmira=[borrar_tulmira("K002"), borrar_tulmira("K003")],
+                       resumen=(2, 0, 0, 0, 0, 2)), "dos entran y dos salen")
     # The conflict would keep Tulmira's version as a 102nd contact.
     dar_paso(esc, Paso(movil=[editar_movil("K001", {3: T_MOVIL})],
                        tulmira=[cambiar_tulmira("K001", {3: T_TULMIRA})], codigo=1, nada=True,
@@ -1258,6 +1323,35 @@ def conserva_modo(orden, nombre_caso, modo):
     return nombre_caso, correr
 
 
+def conserva_fines_de_linea(orden, nombre_caso):
+    """A card another program wrote with bare LF line ends: a rewrite by an export or a sync
+    keeps every other line as it was, its line end included."""
+    def correr(contexto):
+        esc = Escenario(contexto, nombre_caso)
+        esc.escribir([A, B])
+        esc.tulmira(orden, esc.vdir)
+        (archivo,) = esc.archivos_con(esc.vdir, A)
+        ruta = os.path.join(esc.vdir, archivo)
+        tarjeta = leer_tarjeta(ruta)
+        poner_extras(tarjeta)
+        marcar_edicion(tarjeta)
+        if orden == "--exportar-vdir":
+            cambiar_campos(tarjeta, {3: "699 999 999"})
+            esperado = A
+        else:
+            esperado = con(A, {3: "600 999 888"})
+            esc.poner_lineas([linea(esperado).rstrip(b"\r\n"), linea(B).rstrip(b"\r\n")])
+        escribir_atomico(ruta, tarjeta.serialize().replace("\r\n", "\n").encode("utf-8"))
+        with open(ruta, "rb") as archivo_vcf:
+            antes = archivo_vcf.read()
+        esc.tulmira(orden, esc.vdir)
+        with open(ruta, "rb") as archivo_vcf:
+            despues = archivo_vcf.read()
+        comprobar_en_sitio(antes, despues, (3,), "la tarjeta de finales LF")
+        comprobar(cinco(leer_tarjeta(ruta)), esperado, "la tarjeta de finales LF")
+    return nombre_caso, correr
+
+
 def linea_de_ordenes(contexto):
     """A wrong command line is 2 and an error before anything is written is 1; neither makes
     a file."""
@@ -1301,7 +1395,9 @@ GRUPOS = {
         ("exportar_khard", exportar_khard),
         ("exportar_dos_directorios", exportar_dos_directorios),
     ] + [conserva_modo("--%s-vdir" % orden, "%s_conserva_modo_%o" % (orden, modo), modo)
-         for orden in ("exportar", "sincronizar") for modo in (0o600, 0o444)],
+         for orden in ("exportar", "sincronizar") for modo in (0o600, 0o444)] + [
+        conserva_fines_de_linea("--%s-vdir" % orden, "%s_conserva_finales_lf" % orden)
+        for orden in ("exportar", "sincronizar")],
     "linea_de_ordenes": [("linea_de_ordenes", linea_de_ordenes)],
 }
 NECESITA = {"khard": ("khard",), "exportar": ("khard",)}
