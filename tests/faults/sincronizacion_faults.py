@@ -294,8 +294,8 @@ def killed_run(context, label, start, name, k, reference, status):
     label = f"{label}: SIGKILL before {name} #{k}"
     path = start(context)
     initial, _ = outcome(path)
-    run = context.run(path, prefix=("strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                    "trace=" + name, "-e", f"inject={name}:signal=SIGKILL:when={k}"))
+    run = context.run(path, prefix=("strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name,
+                                    "-e", f"inject={name}:signal=SIGKILL:when={k}"))
     if RUNTIME_FAILED in run.stderr:
         with context.lock:
             context.not_judged.append(label)

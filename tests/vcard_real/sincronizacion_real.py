@@ -12,7 +12,6 @@ import concurrent.futures
 import http.client
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
@@ -40,7 +39,7 @@ D = ("Strauß", "Jürgen", "Königstraße 5", "", "j@strauss.de")
 E = ("Ñandú", "Eva", "Rúa Nova 3", "981 000 333", "eva@example.org")
 F = ("Zúñiga", "Fermín", "", "+34 622 000 444", "")
 BASE = {"A": A, "B": B, "C": C, "D": D}
-# 30 characters into fields of 25 and 20.
+# Longer than their fields, of 25 and 20 characters.
 APELLIDO_LARGO = "Fernández de Córdoba y Aguilar"
 DIRECCION_LARGA = "Calle de Alcalá 123, 4º izquierda"
 
