@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this script
 
@@ -316,13 +317,18 @@ def killed_run(context, label, start, name, k, reference, status):
     files, left = outcome(path)
     for text in compared(files, reference):
         context.violation(f"{label}: {text} [{again.describe()}]")
-    # And it is settled: one more run changes no contact and no card.
+    # And it is settled: one more run changes no contact and no card. The hidden files a kill
+    # left stay until they are an hour old, so that no other writer's is taken; then they go.
+    for name in left:
+        old = time.time() - 2 * 3600
+        os.utime(os.path.join(path, name), (old, old))
     third = context.run(path)
-    for text in compared(outcome(path)[0], files):
+    settled, still = outcome(path)
+    for text in compared(settled, files):
         context.violation(f"{label}: one more run changed it: {text} [{third.describe()}]")
-    if left:
-        with context.lock:
-            print(f"{label}: left {' '.join(left)}")
+    if still:
+        context.violation(f"{label}: hidden files the kill left are still there, over an hour "
+                          f"old, after the next two syncs: {' '.join(still)}")
 
 
 def sweep(context):
