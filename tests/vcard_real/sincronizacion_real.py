@@ -1026,10 +1026,17 @@ ALTAS_BAJAS = [
     Caso("vdir_anade_otro_programa",
          [Paso(vdir=[alta_vdir("E", E, "contacto de Eva Ñandú (copia).vcf", "EVA-2024-0001")],
                resumen=(1, 0, 0, 0, 0, 0))]),
+    # A refused card stays as it is, refused again at each sync, until the phone mends it.
     Caso("movil_anade_rechazada",
          [Paso(movil=[alta_movil("R", ("Risa 😀", "Ana", "", "600 123 123", ""), "risa.vcf",
                                  rechazada=True)],
-               codigo=3, avisos=("Ana Risa",), datos_intactos=True)], estable=3),
+               codigo=3, avisos=("Ana Risa",), datos_intactos=True),
+          Paso(codigo=3, avisos=("Ana Risa",), nada=True),
+          Paso(movil=[editar_movil("R", {0: "Risa"})], resumen=(1, 0, 0, 0, 0, 0))]),
+    # A card edited into one personas.dat cannot hold: the record stays as it was, the card too.
+    Caso("movil_cambia_a_rechazada",
+         [Paso(movil=[editar_movil("A", {0: "Albéniz 😀"})], codigo=3, avisos=("Isaac",),
+               registros=[A, B, C, D], intactas=("A",), datos_intactos=True)], estable=3),
     Caso("tulmira_borra", [Paso(tulmira=[borrar_tulmira("B")], resumen=(0, 0, 0, 0, 0, 1))]),
     Caso("tulmira_anade", [Paso(tulmira=[alta_tulmira("E", E)], resumen=(0, 0, 0, 1, 0, 0))]),
     Caso("todo_a_la_vez",
