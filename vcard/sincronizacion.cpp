@@ -775,6 +775,10 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                                         std::move(anterior));
 
     Plan plan;
+    if (!exportar) {
+        // What a sync killed while writing personas.dat left beside it.
+        BorrarAbandonados(datos);
+    }
     if (exportar) {
         plan = sincronizacion.Planear(*leidos);
     } else {
