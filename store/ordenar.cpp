@@ -109,6 +109,27 @@ std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRe
     return agregados;
 }
 
+bool RehacerYOrdenar(const std::filesystem::path& archivo, const RehacerTabla& rehacer) {
+    bool escrito = false;
+    CambiarArchivo(archivo, SiFalta::Vacio, [&](Cambio& cambio) {
+        std::vector<Persona> tabla;
+        {
+            ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
+            tabla = LeerTabla(entrada);
+        }
+        const std::optional<std::vector<Persona>> nueva = rehacer(tabla);
+        escrito = nueva.has_value();
+        if (!nueva) {
+            return;
+        }
+        if (nueva->size() > kCapacidad) {
+            throw ErrorAlmacen(TipoError::SinCapacidad, cambio.Nombre());
+        }
+        EscribirOrdenada(*nueva, cambio.Nuevo(), cambio.Nombre());
+    });
+    return escrito;
+}
+
 bool CabeOtroRegistro(const std::filesystem::path& archivo) {
     ArchivoEntrada entrada(archivo, SiFalta::Vacio);
     return LeerALoSumo(entrada, kCapacidad - 1).has_value();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "store/persona.h"
@@ -34,6 +35,17 @@ using ElegirRegistros = std::function<std::vector<Persona>(const std::vector<Per
 // throw SubindiceFueraDeIntervalo, and a result past kCapacidad SinCapacidad, with nothing
 // changed. Returns how many were added; none changes nothing.
 std::size_t AgregarYOrdenar(const std::filesystem::path& archivo, const ElegirRegistros& elegir);
+
+// From the records a file holds now, its whole new table, or nothing to leave it as it is; may
+// run more than once.
+using RehacerTabla =
+    std::function<std::optional<std::vector<Persona>>(const std::vector<Persona>& existentes)>;
+
+// Puts the table `rehacer` gives in place of the file's records, sorted as OrdenarArchivo sorts,
+// in one replace of the file under its lock; a missing file holds none and is created. More than
+// kCapacidad records in the file throw SubindiceFueraDeIntervalo, and a table past kCapacidad
+// SinCapacidad, with nothing changed. Returns whether the file was replaced.
+bool RehacerYOrdenar(const std::filesystem::path& archivo, const RehacerTabla& rehacer);
 
 // True while the file holds fewer than kCapacidad records (a missing file holds none).
 bool CabeOtroRegistro(const std::filesystem::path& archivo);

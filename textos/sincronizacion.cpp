@@ -47,19 +47,17 @@ std::string TextoSincronizacion(const ResultadoSincronizacion& resultado, std::s
         return "No se cambió nada: " +
                Contar(resultado.esperando, "tarjeta espera", "tarjetas esperan") +
                " para entrar en " + CitarArchivo(datos) + " y " +
-               (resultado.caben == 0 ? std::string("no cabe ninguna")
-                                     : resultado.caben == 1
-                                           ? std::string("solo cabe 1")
-                                           : "solo caben " + std::to_string(resultado.caben)) +
+               (resultado.caben == 0   ? std::string("no cabe ninguna")
+                : resultado.caben == 1 ? std::string("solo cabe 1")
+                                       : "solo caben " + std::to_string(resultado.caben)) +
                " (el máximo es de " + std::to_string(kCapacidad) + " contactos).";
     }
     if (!resultado.Cambios()) {
         return CitarArchivo(datos) + " y " + CitarArchivo(directorio) +
                " ya estaban sincronizados: no se cambió nada.";
     }
-    std::string texto = "Sincronizados " + CitarArchivo(datos) + " y " +
-                        CitarArchivo(directorio) + ". Contactos en " + CitarArchivo(datos) +
-                        ": " +
+    std::string texto = "Sincronizados " + CitarArchivo(datos) + " y " + CitarArchivo(directorio) +
+                        ". Contactos en " + CitarArchivo(datos) + ": " +
                         Lado(resultado.registrosAgregados, resultado.registrosCambiados,
                              resultado.registrosBorrados, false) +
                         ". Tarjetas en " + CitarArchivo(directorio) + ": " +
@@ -70,8 +68,7 @@ std::string TextoSincronizacion(const ResultadoSincronizacion& resultado, std::s
         texto += " " +
                  Contar(resultado.conflictos.size(), "contacto cambió", "contactos cambiaron") +
                  " en los dos lados a la vez y se " +
-                 (resultado.conflictos.size() == 1 ? "guarda" : "guardan") +
-                 " por duplicado.";
+                 (resultado.conflictos.size() == 1 ? "guarda" : "guardan") + " por duplicado.";
     }
     return texto;
 }

@@ -22,8 +22,9 @@ namespace {
 // Octets per physical line, not counting its CR LF; a continuation's leading space counts.
 constexpr std::size_t kOctetosPorLinea = 75;
 
-// Appends one content line, folded so that no UTF-8 sequence is split, and its CR LF.
-void AnadirLinea(std::string& salida, std::string_view linea) {
+}  // namespace
+
+void AnadirLinea(std::string& salida, std::string_view linea, std::string_view finLinea) {
     std::size_t capacidad = kOctetosPorLinea;
     while (linea.size() > capacidad) {
         // Back to the start of the character the cut would split; only a caller's text that is
@@ -35,12 +36,14 @@ void AnadirLinea(std::string& salida, std::string_view linea) {
         if (corte == 0) {
             corte = capacidad;
         }
-        salida.append(linea.substr(0, corte)).append("\r\n ");
+        salida.append(linea.substr(0, corte)).append(finLinea).append(" ");
         linea.remove_prefix(corte);
         capacidad = kOctetosPorLinea - 1;
     }
-    salida.append(linea).append("\r\n");
+    salida.append(linea).append(finLinea);
 }
+
+namespace {
 
 // The letter written after a backslash for `c`, or 0 when `c` goes out as it is.
 template <typename Caracter>
@@ -80,13 +83,17 @@ void AnadirEscapado(std::string& salida, Texto texto) {
 }
 
 std::string Valor(std::u32string_view texto) {
-    std::string valor;
-    valor.reserve(texto.size());
-    AnadirEscapado(valor, Recortar(texto));
-    return valor;
+    return ValorTexto(Recortar(texto));
 }
 
 }  // namespace
+
+std::string ValorTexto(std::u32string_view texto) {
+    std::string valor;
+    valor.reserve(texto.size());
+    AnadirEscapado(valor, texto);
+    return valor;
+}
 
 std::string TarjetaVcard(const Persona& p, std::string_view uid, const OpcionesVcard& opciones) {
     const bool v4 = opciones.version == VersionVcard::V40;

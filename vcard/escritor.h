@@ -24,6 +24,13 @@ struct OpcionesVcard {
     std::string versionPrograma = std::string(kVersionTulmira);  // goes into PRODID
 };
 
+// A text value as a card writes it: UTF-8, with its escapes.
+std::string ValorTexto(std::u32string_view texto);
+
+// Appends a content line folded at 75 octets, no UTF-8 sequence split, each physical line ended by
+// `finLinea`.
+void AnadirLinea(std::string& salida, std::string_view linea, std::string_view finLinea = "\r\n");
+
 // The card of one record: UTF-8, CR LF, lines folded at 75 octets. Every field is shown trimmed
 // (Recortar), so leading spaces are not exported. Characters go out as their Unicode code
 // points, C0 and C1 controls included: vCard has no escape for them, and written as they are

@@ -3,6 +3,7 @@
 
 #include "vcard/lector.h"
 
+#include <algorithm>
 #include <climits>
 #include <string_view>
 #include <utility>
@@ -32,14 +33,14 @@ bool EnBlanco(std::u32string_view texto) {
 }
 
 // The properties the reader tells apart; every other one is skipped.
-enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Org, Adr, Tel, Email, Prodid };
+enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Org, Adr, Tel, Email, Prodid, Uid };
 
 Propiedad Clasificar(std::string_view nombre) {
     static constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
         {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
         {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
         {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},
-        {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org},
+        {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org}, {"UID", Propiedad::Uid},
     };
     for (const auto& [texto, propiedad] : kPropiedades) {
         // Every line is classified: the size and the first letter rule out most names at once.
@@ -80,8 +81,8 @@ void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
 
 // `texto` is room for the decoded value, kept from one value to the next.
 void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
-             const CabeceraLinea& cabecera, const std::string& bytes, bool version21, bool utf16,
-             std::u32string& texto) {
+             const CabeceraLinea& cabecera, TramoLineas lineas, const std::string& bytes,
+             bool version21, bool utf16, std::u32string& texto) {
     std::string decodificado;
     if (cabecera.quotedPrintable) {
         decodificado = DecodificarQuotedPrintable(bytes);
@@ -107,9 +108,14 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
         if (tarjeta.prodid.empty()) {
             tarjeta.prodid = TextoSinEscapes(texto);
         }
+    } else if (propiedad == Propiedad::Uid) {
+        if (!tarjeta.uid) {
+            tarjeta.uid = TextoSinEscapes(texto);
+        }
     } else if (propiedad == Propiedad::Fn) {
         if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
             tarjeta.fn = TextoSinEscapes(texto);
+            tarjeta.lineas.fn = lineas;
         }
     } else if (propiedad == Propiedad::Org) {
         if (!tarjeta.organizacion || EnBlanco(*tarjeta.organizacion)) {
@@ -120,6 +126,7 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             ValorEstructurado n = DividirEstructurado(texto, 3);
             n.componentes.resize(3);
             tarjeta.tieneN = true;
+            tarjeta.lineas.n = lineas;
             tarjeta.apellidos = std::move(n.componentes[0]);
             tarjeta.nombres = std::move(n.componentes[1]);
             tarjeta.adicionales = std::move(n.componentes[2]);
@@ -130,6 +137,7 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             adr.componentes.resize(3);
             tarjeta.calle = std::move(adr.componentes[2]);
             rangos.direccion = cabecera.rango;
+            tarjeta.lineas.adr = lineas;
         }
     } else {
         std::u32string valor = TextoSinEscapes(texto);
@@ -137,6 +145,7 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
         unsigned& rango = telefono ? rangos.telefono : rangos.email;
         if (!EnBlanco(valor) && cabecera.rango < rango) {
             (telefono ? tarjeta.telefono : tarjeta.email) = std::move(valor);
+            (telefono ? tarjeta.lineas.tel : tarjeta.lineas.email) = lineas;
             rango = cabecera.rango;
         }
     }
@@ -175,6 +184,11 @@ std::optional<TarjetaLeida> LectorVcard::Siguiente() {
     }
     m_pendiente = false;
     return LeerTarjeta();
+}
+
+long LectorVcard::Fin(long inicio) const {
+    // A last line with no line end still counts whole.
+    return std::max(m_lineas.Linea(), inicio + 1);
 }
 
 MotivoSinTarjetas LectorVcard::Motivo() const {
@@ -222,6 +236,8 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             }
             if (propiedad == Propiedad::End) {
                 if (anidadas == 0) {
+                    tarjeta.lineas.lineaEnd = linea;
+                    tarjeta.lineas.tarjeta = {inicio, Fin(linea)};
                     return tarjeta;
                 }
                 --anidadas;
@@ -262,6 +278,7 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
                 const std::string_view version = SinBlancos(m_valor);
                 if (cabe && version == "2.1") {
                     modo.version21 = true;
+                    tarjeta.version21 = true;
                 } else if (!cabe || (version != "3.0" && version != "4.0")) {
                     Anotar(tarjeta, DefectoTarjeta::VersionDesconocida, linea);
                 }
@@ -272,8 +289,8 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             Anotar(tarjeta, DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, rangos, propiedad, cabecera, m_valor, modo.version21, m_lineas.Utf16(),
-                m_texto);
+        Guardar(tarjeta, rangos, propiedad, cabecera, {linea, Fin(linea)}, m_valor, modo.version21,
+                m_lineas.Utf16(), m_texto);
     }
 }
 

@@ -14,6 +14,25 @@
 
 namespace tulmira {
 
+// Physical lines of the stream, 1-based, [inicio, fin); both 0 when there is none.
+struct TramoLineas {
+    long inicio = 0;
+    long fin = 0;
+
+    bool Hay() const { return inicio > 0; }
+};
+
+// Where a card and the properties Tulmira maps lie in its stream, for changing them in place.
+struct LineasTarjeta {
+    TramoLineas tarjeta;  // BEGIN to END
+    long lineaEnd = 0;
+    TramoLineas n;
+    TramoLineas fn;
+    TramoLineas adr;
+    TramoLineas tel;
+    TramoLineas email;
+};
+
 // What one card holds of what Tulmira keeps, decoded: QUOTED-PRINTABLE, CHARSET and escapes
 // resolved, structured values split into their values. TEL, EMAIL and ADR are the preferred ones
 // (lowest PREF, TYPE=pref or a bare PREF counting as 1; the first among equals); empty ones are
@@ -35,6 +54,9 @@ struct TarjetaLeida {
     std::vector<std::u32string> calle;  // the street values of the preferred ADR
     std::optional<std::u32string> telefono;
     std::optional<std::u32string> email;
+    std::optional<std::u32string> uid;  // the first UID, as written
+    bool version21 = false;
+    LineasTarjeta lineas;
 };
 
 // Why a stream gave no card.
@@ -68,6 +90,8 @@ public:
 private:
     bool BuscarInicio();
     TarjetaLeida LeerTarjeta();
+    // The line after a property that started on `inicio` and was just read.
+    long Fin(long inicio) const;
 
     LectorLineas m_lineas;
     long m_lineaInicio = 0;

@@ -76,6 +76,8 @@ public:
     bool Vacia() const { return m_bytes == m_bytesBom; }
     bool ConNulos() const { return m_nulos; }
     bool Utf16() const { return m_utf16.has_value(); }
+    // The physical line the next byte read belongs to.
+    long Linea() const { return m_linea; }
 
 private:
     std::size_t Leer(char* destino, std::size_t n);

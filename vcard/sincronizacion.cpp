@@ -3,15 +3,759 @@
 
 #include "vcard/sincronizacion.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <istream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+#include "store/archivo_entrada.h"
+#include "store/archivo_nuevo.h"
+#include "store/bloqueo.h"
+#include "store/error_almacen.h"
+#include "store/flujo_fd.h"
+#include "store/ordenar.h"
+#include "store/posix.h"
+#include "vcard/edicion_tarjeta.h"
+#include "vcard/estado_sincronizacion.h"
+#include "vcard/lector.h"
+#include "vcard/uid.h"
+#include "vcard/utf8.h"
+#include "vcard/vdir.h"
+
+namespace fs = std::filesystem;
+
 namespace tulmira {
 
 bool ResultadoSincronizacion::Cambios() const {
-    return false;
+    return registrosAgregados + registrosCambiados + registrosBorrados + tarjetasAgregadas +
+               tarjetasCambiadas + tarjetasBorradas >
+           0;
 }
 
-ResultadoSincronizacion SincronizarVdir(const std::filesystem::path&, const std::filesystem::path&,
-                                        ModoSincronizacion, const OpcionesVcard&) {
-    return {};
+namespace {
+
+// A card file past this is a photo album, not a contact: it is left alone.
+constexpr std::size_t kLimiteArchivo = std::size_t{16} * 1024 * 1024;
+
+std::string Utf8(std::u32string_view texto) {
+    std::string salida;
+    char bloque[4];
+    for (const char32_t c : texto) {
+        salida.append(bloque, CodificarUtf8(c, bloque));
+    }
+    return salida;
+}
+
+bool MismosCampos(const Persona& a, const Persona& b) {
+    return ClaveMostrada(a) == ClaveMostrada(b);
+}
+
+bool MismoCampo(const Persona& a, const Persona& b, std::size_t campo) {
+    return Recortar(TextoCampo(a, campo)) == Recortar(TextoCampo(b, campo));
+}
+
+// The whole of a regular file the name itself holds, if it is one of at most `limite` bytes.
+std::optional<std::string> LeerEntero(const fs::path& ruta, struct stat& estado,
+                                      std::size_t limite) {
+    const Descriptor fd = AbrirSinEnlace(ruta, estado);
+    if (!fd.Valido() || static_cast<std::size_t>(estado.st_size) > limite) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char bloque[65536];
+    for (;;) {
+        const std::size_t n = LeerHasta(fd.Fd(), bloque, sizeof bloque, ruta.string());
+        if (n == 0) {
+            return bytes;
+        }
+        if (bytes.size() + n > limite) {
+            return std::nullopt;
+        }
+        bytes.append(bloque, n);
+    }
+}
+
+// A `*.vcf` of the directory holding one card.
+struct Tarjeta {
+    std::string archivo;
+    std::string texto;  // as UTF-8, as the reader saw it
+    ResumenSha1 resumen{};
+    struct stat estado {};
+    TarjetaLeida leida;
+    TarjetaImportada importada;  // what it gives
+    std::string uid;
+
+    bool Da() const { return importada.persona.has_value(); }
+};
+
+std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::string& nombre) {
+    std::istringstream flujo{std::string(texto)};
+    LectorVcard lector(flujo, nombre);
+    std::optional<TarjetaLeida> leida = lector.Siguiente();
+    if (!leida || lector.Siguiente()) {
+        return std::nullopt;
+    }
+    return leida;
+}
+
+std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta) {
+    Tarjeta tarjeta;
+    const std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    tarjeta.archivo = ruta.filename().string();
+    tarjeta.resumen = Sha1(*bytes);
+    tarjeta.texto = TextoDeArchivo(*bytes);
+    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
+    if (!leida) {
+        return std::nullopt;  // several cards, or none: not one contact's file
+    }
+    tarjeta.leida = std::move(*leida);
+    tarjeta.importada = Mapear(tarjeta.leida, ruta.string());
+    tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
+    return tarjeta;
+}
+
+std::string IdentidadDatos(const fs::path& datos) {
+    std::error_code error;
+    fs::path absoluta = fs::weakly_canonical(fs::absolute(datos, error), error);
+    if (error) {
+        absoluta = fs::absolute(datos, error).lexically_normal();
+    }
+    return absoluta.string();
+}
+
+std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
+    struct stat estado {};
+    const std::optional<std::string> bytes =
+        LeerEntero(directorio / kArchivoEstado, estado, kLimiteArchivo);
+    if (!bytes) {
+        return {};
+    }
+    std::istringstream flujo(*bytes);
+    return LeerEstados(flujo);
+}
+
+// This personas.dat's state; another's is as if there were none.
+std::optional<EstadoSincronizacion> EstadoDe(const std::vector<EstadoSincronizacion>& estados,
+                                             const std::string& datos) {
+    for (const EstadoSincronizacion& estado : estados) {
+        if (estado.datos == datos) {
+            return estado;
+        }
+    }
+    return std::nullopt;
+}
+
+// A name an export gives a new card: `<UID>.vcf`, the UID in lower-case 8-4-4-4-12 form.
+bool EsNombreDeTarjeta(std::string_view nombre) {
+    constexpr std::string_view kForma = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.vcf";
+    if (nombre.size() != kForma.size() || !nombre.ends_with(".vcf")) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 4 < kForma.size(); ++i) {
+        const char c = nombre[i];
+        const bool hexadecimal = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (kForma[i] == '-' ? c != '-' : !hexadecimal) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One contact of the result: what pairs it across the state, personas.dat and the directory.
+struct Par {
+    std::optional<std::size_t> entrada;
+    std::optional<std::size_t> registro;
+    std::optional<std::size_t> tarjeta;
+};
+
+struct Edicion {
+    std::size_t tarjeta;
+    Persona persona;  // the record the card is to give
+    CamposCambiados campos;
+};
+
+// A record the card of `tarjeta` goes with once written, or a new card for `persona`.
+struct Destino {
+    Persona persona;
+    std::optional<std::size_t> tarjeta;  // nothing: a new card
+    bool propia = false;                 // Tulmira wrote every byte of that card
+};
+
+struct Plan {
+    std::vector<Persona> tabla;  // personas.dat as it is to be, unsorted
+    bool cambiaDatos = false;
+    std::vector<Edicion> ediciones;
+    std::vector<std::size_t> quitar;
+    std::vector<Destino> pares;  // every pair of the new state
+    // Contacts whose card is there but cannot be taken as one now: both sides wait as they are.
+    std::vector<EntradaEstado> enEspera;
+    ResultadoSincronizacion resultado;
+};
+
+class Sincronizacion {
+public:
+    Sincronizacion(ModoSincronizacion modo, const OpcionesVcard& opciones,
+                   std::vector<Tarjeta> tarjetas, std::unordered_set<std::string> ilegibles,
+                   std::optional<EstadoSincronizacion> estado)
+        : m_modo(modo),
+          m_opciones(opciones),
+          m_tarjetas(std::move(tarjetas)),
+          m_ilegibles(std::move(ilegibles)),
+          m_estado(std::move(estado)) {}
+
+    Plan Planear(const std::vector<Persona>& registros) const;
+
+private:
+    const std::vector<EntradaEstado>& Entradas() const {
+        static const std::vector<EntradaEstado> kNinguna;
+        return m_estado ? m_estado->entradas : kNinguna;
+    }
+    bool SinCambioFuera(const Par& par) const {
+        return m_tarjetas[*par.tarjeta].resumen == Entradas()[*par.entrada].resumen;
+    }
+    std::vector<Par> Emparejar(const std::vector<Persona>& registros) const;
+    // Whether the card is, byte for byte, the one Tulmira writes for the record under its name.
+    bool EsPropia(const Tarjeta& tarjeta, const Persona& registro) const;
+
+    ModoSincronizacion m_modo;
+    const OpcionesVcard& m_opciones;
+    std::vector<Tarjeta> m_tarjetas;
+    std::unordered_set<std::string> m_ilegibles;  // `*.vcf` names that hold no one card now
+    std::optional<EstadoSincronizacion> m_estado;
+};
+
+// Pairs the free items of two lists that are each other's only match by `igual`.
+template <typename Igual>
+void Unicos(std::vector<Par>& pares, std::vector<std::size_t>& libresA,
+            std::vector<std::size_t>& libresB, Igual igual) {
+    std::vector<std::size_t> quedanA;
+    std::vector<bool> tomadoB(libresB.size(), false);
+    for (const std::size_t a : libresA) {
+        std::optional<std::size_t> unico;
+        std::size_t candidatos = 0;
+        for (std::size_t j = 0; j < libresB.size(); ++j) {
+            if (!tomadoB[j] && igual(a, libresB[j])) {
+                ++candidatos;
+                unico = j;
+            }
+        }
+        bool mutuo = candidatos == 1;
+        if (mutuo) {
+            for (const std::size_t otro : libresA) {
+                if (otro != a && igual(otro, libresB[*unico])) {
+                    mutuo = false;
+                    break;
+                }
+            }
+        }
+        if (!mutuo) {
+            quedanA.push_back(a);
+            continue;
+        }
+        tomadoB[*unico] = true;
+        pares.push_back({});
+        pares.back().entrada = a;
+        pares.back().registro = libresB[*unico];
+    }
+    libresA = std::move(quedanA);
+    std::vector<std::size_t> quedanB;
+    for (std::size_t j = 0; j < libresB.size(); ++j) {
+        if (!tomadoB[j]) {
+            quedanB.push_back(libresB[j]);
+        }
+    }
+    libresB = std::move(quedanB);
+}
+
+std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros) const {
+    const std::vector<EntradaEstado>& entradas = Entradas();
+    std::vector<Par> pares;
+
+    // The state and personas.dat: a record as it was, then one the window rewrote.
+    std::vector<std::size_t> entradasLibres;
+    std::vector<std::size_t> registrosLibres;
+    {
+        std::vector<bool> usada(entradas.size(), false);
+        for (std::size_t r = 0; r < registros.size(); ++r) {
+            const std::u32string clave = ClaveRegistro(registros[r]);
+            bool emparejado = false;
+            for (std::size_t e = 0; e < entradas.size() && !emparejado; ++e) {
+                if (!usada[e] && ClaveRegistro(entradas[e].registro) == clave) {
+                    usada[e] = true;
+                    emparejado = true;
+                    pares.push_back({e, r, std::nullopt});
+                }
+            }
+            if (!emparejado) {
+                registrosLibres.push_back(r);
+            }
+        }
+        for (std::size_t e = 0; e < entradas.size(); ++e) {
+            if (!usada[e]) {
+                entradasLibres.push_back(e);
+            }
+        }
+    }
+
+    // The state and the directory: by file name and UID, then by UID (a renamed file).
+    std::vector<std::optional<std::size_t>> tarjetaDe(entradas.size());
+    std::vector<bool> tarjetaUsada(m_tarjetas.size(), false);
+    for (const bool porNombre : {true, false}) {
+        for (std::size_t e = 0; e < entradas.size(); ++e) {
+            for (std::size_t t = 0; t < m_tarjetas.size() && !tarjetaDe[e]; ++t) {
+                const bool mismoNombre = m_tarjetas[t].archivo == entradas[e].archivo;
+                const bool mismoUid = m_tarjetas[t].uid == entradas[e].uid;
+                const bool es =
+                    porNombre ? mismoNombre && mismoUid : mismoUid && !entradas[e].uid.empty();
+                if (!tarjetaUsada[t] && es) {
+                    tarjetaUsada[t] = true;
+                    tarjetaDe[e] = t;
+                }
+            }
+        }
+    }
+
+    const auto tarjetaActual = [&](std::size_t e) -> const Persona* {
+        if (!tarjetaDe[e] || !m_tarjetas[*tarjetaDe[e]].Da()) {
+            return nullptr;
+        }
+        return &*m_tarjetas[*tarjetaDe[e]].importada.persona;
+    };
+    const auto noVacio = [](const Persona& p, std::size_t campo) {
+        return !Recortar(TextoCampo(p, campo)).empty();
+    };
+    // A contact that left personas.dat and one that came in are the same when they are each
+    // other's only match: as the card now is (a merge killed half-way), by name, by phone, by
+    // e-mail.
+    Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
+        const Persona* actual = tarjetaActual(e);
+        return actual != nullptr && MismosCampos(*actual, registros[r]);
+    });
+    Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
+        const Persona& antes = entradas[e].registro;
+        return (noVacio(antes, 0) || noVacio(antes, 1)) && MismoCampo(antes, registros[r], 0) &&
+               MismoCampo(antes, registros[r], 1);
+    });
+    for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
+        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
+            const Persona& antes = entradas[e].registro;
+            return noVacio(antes, campo) && MismoCampo(antes, registros[r], campo);
+        });
+    }
+    for (const std::size_t e : entradasLibres) {
+        pares.push_back({e, std::nullopt, std::nullopt});
+    }
+    for (Par& par : pares) {
+        par.tarjeta = tarjetaDe[*par.entrada];
+    }
+
+    // Records and cards the state does not know: the same five fields make one contact; an
+    // export also takes back the `<UID>.vcf` an export without a state named for the record.
+    std::vector<std::size_t> tarjetasLibres;
+    for (std::size_t t = 0; t < m_tarjetas.size(); ++t) {
+        if (!tarjetaUsada[t]) {
+            tarjetasLibres.push_back(t);
+        }
+    }
+    std::vector<std::string> nombres(registros.size());
+    if (m_modo == ModoSincronizacion::Exportar) {
+        GeneradorUid uids;
+        for (std::size_t r = 0; r < registros.size(); ++r) {
+            nombres[r] = uids.Siguiente(registros[r]) + ".vcf";
+        }
+    }
+    for (const std::size_t r : registrosLibres) {
+        const auto libre =
+            std::find_if(tarjetasLibres.begin(), tarjetasLibres.end(), [&](std::size_t t) {
+                const Tarjeta& tarjeta = m_tarjetas[t];
+                return (tarjeta.Da() && MismosCampos(*tarjeta.importada.persona, registros[r])) ||
+                       (!nombres[r].empty() && tarjeta.archivo == nombres[r]);
+            });
+        pares.push_back({std::nullopt, r, std::nullopt});
+        if (libre != tarjetasLibres.end()) {
+            pares.back().tarjeta = *libre;
+            tarjetasLibres.erase(libre);
+        }
+    }
+    for (const std::size_t t : tarjetasLibres) {
+        pares.push_back({std::nullopt, std::nullopt, t});
+    }
+    return pares;
+}
+
+bool Sincronizacion::EsPropia(const Tarjeta& tarjeta, const Persona& registro) const {
+    const std::string_view nombre = tarjeta.archivo;
+    return EsNombreDeTarjeta(nombre) &&
+           tarjeta.texto == TarjetaVcard(registro, nombre.substr(0, nombre.size() - 4), m_opciones);
+}
+
+Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
+    const std::vector<EntradaEstado>& entradas = Entradas();
+    const bool exportar = m_modo == ModoSincronizacion::Exportar;
+    Plan plan;
+    ResultadoSincronizacion& resultado = plan.resultado;
+    std::vector<std::optional<Persona>> tabla(registros.begin(), registros.end());
+    std::vector<Persona> agregados;
+
+    const auto anotar = [&](const Tarjeta& tarjeta) {
+        if (!tarjeta.Da() || !tarjeta.importada.avisos.empty()) {
+            resultado.anotadas.push_back(tarjeta.importada);
+        }
+    };
+    // A card's record comes into personas.dat.
+    const auto traer = [&](std::size_t t) {
+        const Tarjeta& tarjeta = m_tarjetas[t];
+        anotar(tarjeta);
+        if (tarjeta.Da()) {
+            agregados.push_back(*tarjeta.importada.persona);
+            plan.pares.push_back({*tarjeta.importada.persona, t, false});
+        }
+    };
+
+    for (const Par& par : Emparejar(registros)) {
+        const EntradaEstado* entrada = par.entrada ? &entradas[*par.entrada] : nullptr;
+        const Tarjeta* tarjeta = par.tarjeta ? &m_tarjetas[*par.tarjeta] : nullptr;
+
+        // A card grown too big, become a link or several cards, or one that no longer reads
+        // as a contact: it is not gone, so nothing is deleted or written for it until it is.
+        if (entrada &&
+            ((!tarjeta && m_ilegibles.contains(entrada->archivo)) || (tarjeta && !tarjeta->Da()))) {
+            if (tarjeta) {
+                anotar(*tarjeta);
+            }
+            plan.enEspera.push_back(*entrada);
+            continue;
+        }
+
+        if (par.registro && tarjeta) {
+            const Persona& registro = registros[*par.registro];
+            // What the card gave at the last sync and what it gives now; a card that no longer
+            // gives a record counts as not changed in its fields.
+            const Persona antesTarjeta = entrada ? entrada->tarjeta : registro;
+            const bool cambioFuera = entrada == nullptr || !SinCambioFuera(par);
+            if (cambioFuera) {
+                anotar(*tarjeta);
+            }
+            const Persona ahora =
+                cambioFuera && tarjeta->Da() ? *tarjeta->importada.persona : antesTarjeta;
+
+            CamposCambiados enTarjeta;  // what Tulmira's side writes to the card
+            CamposCambiados enRegistro;
+            bool conflicto = false;
+            for (std::size_t c = 0; c < kNumeroCampos; ++c) {
+                if (exportar || !entrada) {
+                    // No base to tell who changed what: the record is written where they differ.
+                    enTarjeta[c] = !MismoCampo(registro, ahora, c) && (exportar || entrada);
+                    continue;
+                }
+                const bool tulmira = !MismoCampo(registro, entrada->registro, c);
+                const bool fuera = !MismoCampo(ahora, antesTarjeta, c);
+                if (tulmira && fuera) {
+                    conflicto = conflicto || !MismoCampo(registro, ahora, c);
+                } else if (tulmira) {
+                    enTarjeta[c] = true;
+                } else if (fuera) {
+                    enRegistro[c] = true;
+                }
+            }
+            if (conflicto) {
+                // The card keeps its version, as does its record; Tulmira's stays beside them.
+                Persona version = entrada->registro;
+                for (std::size_t c = 0; c < kNumeroCampos; ++c) {
+                    if (!MismoCampo(ahora, antesTarjeta, c)) {
+                        AsignarCampo(version, c, TextoCampo(ahora, c));
+                    }
+                }
+                resultado.conflictos.push_back({version, registro});
+                agregados.push_back(version);
+                plan.pares.push_back({version, par.tarjeta, false});
+                plan.pares.push_back({registro, std::nullopt, true});
+                continue;
+            }
+            Persona final = registro;
+            for (std::size_t c = 0; c < kNumeroCampos; ++c) {
+                if (enRegistro[c]) {
+                    AsignarCampo(final, c, TextoCampo(ahora, c));
+                }
+            }
+            if (enRegistro.any()) {
+                tabla[*par.registro] = final;
+                ++resultado.registrosCambiados;
+            }
+            if (enTarjeta.any()) {
+                plan.ediciones.push_back({*par.tarjeta, final, enTarjeta});
+            }
+            // Still all Tulmira's if it was and only Tulmira changed it since; without a state,
+            // if it is what Tulmira writes (a kill before the state was written, or an export by
+            // an earlier version).
+            const bool propia = entrada ? entrada->propia && !cambioFuera
+                                        : enTarjeta.none() && EsPropia(*tarjeta, registro);
+            plan.pares.push_back({final, par.tarjeta, propia});
+        } else if (par.registro) {
+            // New in Tulmira, or its card is gone: deleted elsewhere, unless Tulmira changed it.
+            const Persona& registro = registros[*par.registro];
+            if (entrada && !exportar &&
+                ClaveRegistro(registro) == ClaveRegistro(entrada->registro)) {
+                tabla[*par.registro].reset();
+                ++resultado.registrosBorrados;
+            } else {
+                plan.pares.push_back({registro, std::nullopt, true});
+            }
+        } else if (tarjeta && entrada) {
+            // Gone from personas.dat: its card goes too, unless changed elsewhere.
+            const bool intacta = SinCambioFuera(par);
+            if (exportar ? intacta && entrada->propia : intacta) {
+                plan.quitar.push_back(*par.tarjeta);
+            } else if (!exportar) {
+                traer(*par.tarjeta);
+            }
+        } else if (tarjeta && !exportar) {
+            traer(*par.tarjeta);
+        }
+    }
+
+    std::size_t quedan = 0;
+    for (const std::optional<Persona>& registro : tabla) {
+        if (registro) {
+            plan.tabla.push_back(*registro);
+            ++quedan;
+        }
+    }
+    if (!agregados.empty() && quedan + agregados.size() > static_cast<std::size_t>(kCapacidad)) {
+        resultado = {};
+        resultado.cabe = false;
+        resultado.esperando = agregados.size();
+        resultado.caben = quedan < static_cast<std::size_t>(kCapacidad)
+                              ? static_cast<std::size_t>(kCapacidad) - quedan
+                              : 0;
+        return plan;
+    }
+    plan.tabla.insert(plan.tabla.end(), agregados.begin(), agregados.end());
+    resultado.registrosAgregados = agregados.size();
+    plan.cambiaDatos =
+        resultado.registrosAgregados + resultado.registrosCambiados + resultado.registrosBorrados >
+        0;
+    resultado.contactos = plan.tabla.size();
+    return plan;
+}
+
+class Escritura {
+public:
+    Escritura(const fs::path& directorio, std::vector<Tarjeta>& tarjetas,
+              const OpcionesVcard& opciones)
+        : m_directorio(directorio), m_tarjetas(tarjetas), m_opciones(opciones) {
+        for (const fs::path& ruta : EntradasDe(directorio, directorio.string())) {
+            m_nombres.insert(ruta.filename().string());
+        }
+    }
+
+    // Puts `texto` in place of card `t`, keeping the file's mode, owner and group; false when
+    // the file is no longer the one read.
+    void Reemplazar(std::size_t t, const std::string& texto) {
+        Tarjeta& tarjeta = m_tarjetas[t];
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        ArchivoNuevo nuevo(ruta, ruta.string(), &tarjeta.estado);
+        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
+        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado))) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        }
+        Volver(tarjeta, texto);
+    }
+
+    // A new `<UID>.vcf` for `p`, under a name nothing has.
+    std::size_t Nueva(const Persona& p) {
+        std::string uid;
+        for (std::size_t ocurrencia = 0;; ++ocurrencia) {
+            uid = UidRegistro(p, ocurrencia);
+            if (!m_nombres.contains(uid + ".vcf")) {
+                break;
+            }
+        }
+        Tarjeta tarjeta;
+        tarjeta.archivo = uid + ".vcf";
+        m_nombres.insert(tarjeta.archivo);
+        const std::string texto = TarjetaVcard(p, uid, m_opciones);
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        ArchivoNuevo nuevo(ruta, ruta.string(), nullptr);
+        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
+        if (!nuevo.ConfirmarNuevo()) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        }
+        Volver(tarjeta, texto);
+        m_tarjetas.push_back(std::move(tarjeta));
+        return m_tarjetas.size() - 1;
+    }
+
+    // Removes card `t`'s file if it still holds what was read.
+    void Quitar(std::size_t t) {
+        const Tarjeta& tarjeta = m_tarjetas[t];
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        struct stat estado {};
+        const std::optional<std::string> bytes = LeerEntero(ruta, estado, kLimiteArchivo);
+        if (!bytes || Sha1(*bytes) != tarjeta.resumen) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        }
+        BorrarArchivo(ruta);
+        m_borrados = true;
+    }
+
+    void Terminar() {
+        if (m_borrados) {
+            if (const int error = SincronizarDirectorioDe(m_directorio / "."); error != 0) {
+                throw ErrorAlmacen::Sistema(m_directorio.string(), error);
+            }
+        }
+    }
+
+private:
+    // The card as it now is, read back as the next sync will read it.
+    void Volver(Tarjeta& tarjeta, const std::string& texto) const {
+        const std::string nombre = (m_directorio / tarjeta.archivo).string();
+        tarjeta.resumen = Sha1(texto);
+        tarjeta.texto = texto;
+        if (std::optional<TarjetaLeida> leida = UnicaTarjeta(texto, nombre)) {
+            tarjeta.leida = std::move(*leida);
+            tarjeta.importada = Mapear(tarjeta.leida, nombre);
+            tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
+        }
+    }
+
+    const fs::path& m_directorio;
+    std::vector<Tarjeta>& m_tarjetas;
+    const OpcionesVcard& m_opciones;
+    std::unordered_set<std::string> m_nombres;
+    bool m_borrados = false;
+};
+
+std::vector<Persona> LeerRegistros(const fs::path& datos) {
+    ArchivoEntrada entrada(datos);
+    std::vector<Persona> registros;
+    while (!entrada.Fin()) {
+        registros.push_back(entrada.Leer());
+    }
+    return registros;
+}
+
+std::optional<std::string> BytesDe(const fs::path& ruta) {
+    struct stat estado {};
+    return LeerEntero(ruta, estado, kLimiteArchivo);
+}
+
+}  // namespace
+
+ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& directorio,
+                                        ModoSincronizacion modo, const OpcionesVcard& opciones) {
+    const bool exportar = modo == ModoSincronizacion::Exportar;
+    // An export reads all of personas.dat first: a malformed line leaves the directory alone.
+    std::optional<std::vector<Persona>> leidos;
+    if (exportar) {
+        leidos = LeerRegistros(datos);
+    }
+
+    const std::string nombre = directorio.string();
+    CrearDirectorioSiFalta(directorio, nombre);
+    std::vector<fs::path> archivos = ArchivosVdir(directorio);
+    const Bloqueo bloqueo(directorio / ".", nombre);
+    const std::string identidad = IdentidadDatos(datos);
+    std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
+    std::optional<EstadoSincronizacion> anterior = EstadoDe(estados, identidad);
+    // What a sync killed mid-write left: only beside names Tulmira writes.
+    BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
+        return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
+               (anterior && std::any_of(anterior->entradas.begin(), anterior->entradas.end(),
+                                        [destino](const EntradaEstado& entrada) {
+                                            return entrada.archivo == destino;
+                                        }));
+    });
+
+    std::vector<Tarjeta> tarjetas;
+    std::unordered_set<std::string> ilegibles;
+    // Listed again under the lock: only what is there now counts.
+    archivos = ArchivosVdir(directorio);
+    for (const fs::path& ruta : archivos) {
+        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
+            tarjetas.push_back(std::move(*tarjeta));
+        } else {
+            ilegibles.insert(ruta.filename().string());
+        }
+    }
+    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles),
+                                        std::move(anterior));
+
+    Plan plan;
+    if (exportar) {
+        plan = sincronizacion.Planear(*leidos);
+    } else {
+        RehacerYOrdenar(datos, [&](const std::vector<Persona>& registros) {
+            plan = sincronizacion.Planear(registros);
+            return plan.resultado.cabe && plan.cambiaDatos ? std::optional(plan.tabla)
+                                                           : std::nullopt;
+        });
+    }
+    ResultadoSincronizacion resultado = std::move(plan.resultado);
+    if (!resultado.cabe) {
+        return resultado;
+    }
+
+    Escritura escritura(directorio, tarjetas, opciones);
+    for (const Edicion& edicion : plan.ediciones) {
+        const Tarjeta& tarjeta = tarjetas[edicion.tarjeta];
+        escritura.Reemplazar(edicion.tarjeta, EditarTarjeta(tarjeta.texto, tarjeta.leida,
+                                                            edicion.persona, edicion.campos));
+        ++resultado.tarjetasCambiadas;
+    }
+    EstadoSincronizacion estado;
+    estado.datos = identidad;
+    for (const Destino& destino : plan.pares) {
+        std::size_t t = 0;
+        if (destino.tarjeta) {
+            t = *destino.tarjeta;
+        } else {
+            t = escritura.Nueva(destino.persona);
+            ++resultado.tarjetasAgregadas;
+        }
+        const Tarjeta& tarjeta = tarjetas[t];
+        estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
+                                   tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
+                                   tarjeta.resumen, destino.propia});
+    }
+    estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
+    for (const std::size_t t : plan.quitar) {
+        escritura.Quitar(t);
+        ++resultado.tarjetasBorradas;
+    }
+    escritura.Terminar();
+    resultado.tarjetas = estado.entradas.size();
+
+    // In a fixed order, so that a run with nothing to change writes the same bytes.
+    std::sort(estado.entradas.begin(), estado.entradas.end(),
+              [](const EntradaEstado& a, const EntradaEstado& b) {
+                  return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
+              });
+    const auto nuestro = std::find_if(estados.begin(), estados.end(),
+                                      [&](const auto& otro) { return otro.datos == identidad; });
+    if (nuestro != estados.end()) {
+        *nuestro = std::move(estado);
+    } else {
+        estados.push_back(std::move(estado));
+    }
+    const std::string texto = TextoEstados(estados);
+    if (BytesDe(directorio / kArchivoEstado) != texto) {
+        ArchivoNuevo nuevo(directorio / kArchivoEstado, (directorio / kArchivoEstado).string(),
+                           nullptr);
+        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
+        nuevo.Confirmar();
+    }
+    return resultado;
 }
 
 }  // namespace tulmira

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "vcard/escritor.h"
@@ -17,17 +18,21 @@ struct ResultadoVdir {
     std::size_t borrados = 0;   // Tulmira's files of contacts that are gone
 };
 
-// One `<UID>.vcf` per record of `datos` in `directorio` (made if missing; its parent must exist),
-// under the store's lock on it. A file that already holds its card byte for byte is not touched;
-// the others are written beside their name and put in its place whole, replacing a link of that
-// name rather than following it; new files get the mode the umask gives. Then every other `.vcf`
-// file there that Tulmira wrote (by its PRODID) is removed, and nothing else, as are the hidden
-// files of cards an earlier export was killed in the middle of (BorrarAbandonados). `datos` is
-// only read; a missing or malformed one throws ErrorAlmacen before anything is written, as does a
-// `directorio` that is not a directory, or is missing with the directory above it.
+// A card for each record of `datos` in `directorio` (made if missing; its parent must exist): a
+// SincronizarVdir that only takes personas.dat's side. A record's card is the one the state pairs
+// it with, or one that gives the same five fields, or the `<UID>.vcf` an export named for it, or
+// a new `<UID>.vcf`; a card that gives other values has those properties changed in place, and
+// one that gives the record's is not touched. A file is removed only when its record is gone and
+// it is byte for byte the card Tulmira wrote there. `datos` is only read; a missing or malformed
+// one throws ErrorAlmacen before anything is written, as does a `directorio` that is not a
+// directory, or is missing with the directory above it.
 ResultadoVdir ExportarVdir(const std::filesystem::path& datos,
                            const std::filesystem::path& directorio,
                            const OpcionesVcard& opciones = {});
+
+// Whether a file name is one of a vdir's cards, as the shell's `*.vcf` matches: never a hidden
+// file, so never one ArchivoNuevo is writing.
+bool EsArchivoVcf(std::string_view nombre);
 
 // The files an import of a vdir reads, in name order: what the shell's `*.vcf` gives (no hidden
 // files, no recursion) that is, or leads to, a regular file. A missing directory, or one that

@@ -160,7 +160,8 @@ void PruebaVcardArchivos::vdirRepetido() {
     QVERIFY(despues.contains(Uid(dora)));
     QVERIFY(!despues.contains(Uid(bea)));
     QVERIFY(!despues.contains(Uid(carla)));
-    QCOMPARE(despues.size(), 8u);
+    QVERIFY(despues.contains(".tulmira-estado"));
+    QCOMPARE(despues.size(), 9u);
     QVERIFY(Leer(vdir / Uid(dora)).find("FN:Dora Cuatro\r\n") != std::string::npos);
 }
 
@@ -170,7 +171,7 @@ void PruebaVcardArchivos::vdirEnlaceYModo() {
     const fs::path vdir = m_dir / "vdir";
     Guardar(datos, Lineas({ana}));
     fs::create_directory(vdir);
-    // A link with the card's name, to a file elsewhere that must stay as it is.
+    // A link with the card's name, to a file elsewhere: neither is Tulmira's, so both stay.
     Guardar(m_dir / "fuera", "no tocar");
     fs::create_symlink(m_dir / "fuera", vdir / Uid(ana));
 
@@ -179,9 +180,10 @@ void PruebaVcardArchivos::vdirEnlaceYModo() {
     ::umask(mascara);
     QCOMPARE(resultado.escritos, 1u);
     QCOMPARE(Leer(m_dir / "fuera"), std::string("no tocar"));
-    QVERIFY(fs::is_regular_file(fs::symlink_status(vdir / Uid(ana))));
+    QVERIFY(fs::is_symlink(vdir / Uid(ana)));
+    QVERIFY(fs::is_regular_file(fs::symlink_status(vdir / Uid(ana, 1))));
     struct stat estado {};
-    QCOMPARE(::stat((vdir / Uid(ana)).c_str(), &estado), 0);
+    QCOMPARE(::stat((vdir / Uid(ana, 1)).c_str(), &estado), 0);
     QCOMPARE(estado.st_mode & 07777, 0640u);
 }
 
@@ -346,10 +348,11 @@ void PruebaVcardArchivos::ocultosAbandonados() {
         QFAIL(error.what());
     }
     QCOMPARE(fs::exists(fs::symlink_status(ruta)), !borrado);
-    // Nothing else was removed, and no hidden file of this export is left.
+    // Nothing else was removed, and no hidden file of this export is left: the vdir holds the
+    // card and the state, the other directory personas.dat and the export.
     QCOMPARE(Leer(datos), Lineas({ana}));
     QCOMPARE(std::distance(fs::directory_iterator(directorio), fs::directory_iterator()),
-             (esVdir ? 1 : 2) + (borrado ? 0 : 1));
+             2 + (borrado ? 0 : 1));
 }
 
 void PruebaVcardArchivos::archivosVdir() {

@@ -1,0 +1,425 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "vcard/edicion_tarjeta.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "vcard/ascii.h"
+#include "vcard/escritor.h"
+#include "vcard/utf16.h"
+#include "vcard/valores.h"
+
+namespace tulmira {
+
+namespace {
+
+// Byte offsets of the physical lines, numbered from 1 as the reader numbers them.
+class Renglones {
+public:
+    explicit Renglones(std::string_view texto) : m_texto(texto), m_inicios{0, 0} {
+        for (std::size_t i = 0; i < texto.size(); ++i) {
+            if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') {
+                ++i;
+            }
+            if (texto[i] == '\r' || texto[i] == '\n') {
+                m_inicios.push_back(i + 1);
+            }
+        }
+    }
+
+    std::size_t Inicio(long linea) const {
+        const auto n = static_cast<std::size_t>(linea);
+        return n < m_inicios.size() ? m_inicios[n] : m_texto.size();
+    }
+
+    std::string_view Tramo(TramoLineas tramo) const {
+        const std::size_t inicio = Inicio(tramo.inicio);
+        return m_texto.substr(inicio, Inicio(tramo.fin) - inicio);
+    }
+
+    // How line `linea` ends; CR LF when it does not.
+    std::string_view FinDe(long linea) const {
+        const std::string_view renglon = Tramo({linea, linea + 1});
+        const std::size_t fin = renglon.find_first_of("\r\n");
+        return fin == std::string_view::npos ? std::string_view("\r\n") : renglon.substr(fin);
+    }
+
+private:
+    std::string_view m_texto;
+    std::vector<std::size_t> m_inicios;
+};
+
+// One property's content line, as written: its group and name, its parameters, its value.
+struct Propiedad {
+    std::string nombre;  // with its group, as written
+    std::vector<std::string> parametros;
+    std::string valor;  // the value's bytes, folding and soft line breaks taken out
+    bool quotedPrintable = false;
+    std::optional<std::string> juego;  // CHARSET, upper case
+};
+
+bool EsFinDeLinea(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Skips the line end at `i` and, when folded, the white space that continues the line.
+std::size_t SaltarPliegue(std::string_view tramo, std::size_t i, bool version21) {
+    if (tramo[i] == '\r' && i + 1 < tramo.size() && tramo[i + 1] == '\n') {
+        ++i;
+    }
+    ++i;
+    if (!version21 && i < tramo.size() && (tramo[i] == ' ' || tramo[i] == '\t')) {
+        ++i;
+    }
+    return i;
+}
+
+bool Mismo(std::string_view parametro, std::string_view nombre) {
+    return IgualesSinMayusculas(parametro, nombre);
+}
+
+Propiedad Partir(std::string_view tramo, bool version21) {
+    Propiedad propiedad;
+    std::string cabecera;
+    std::size_t i = 0;
+    bool comillas = false;
+    while (i < tramo.size()) {
+        const char c = tramo[i];
+        if (EsFinDeLinea(c)) {
+            i = SaltarPliegue(tramo, i, version21);
+            continue;
+        }
+        ++i;
+        if (c == '"') {
+            comillas = !comillas;
+        } else if (c == ':' && !comillas) {
+            break;
+        }
+        cabecera += c;
+    }
+
+    std::size_t desde = 0;
+    comillas = false;
+    for (std::size_t j = 0; j <= cabecera.size(); ++j) {
+        if (j < cabecera.size() && cabecera[j] == '"') {
+            comillas = !comillas;
+        }
+        if (j == cabecera.size() || (cabecera[j] == ';' && !comillas)) {
+            std::string parte = cabecera.substr(desde, j - desde);
+            if (desde == 0) {
+                propiedad.nombre = std::move(parte);
+            } else {
+                propiedad.parametros.push_back(std::move(parte));
+            }
+            desde = j + 1;
+        }
+    }
+    for (const std::string& parametro : propiedad.parametros) {
+        const std::size_t igual = parametro.find('=');
+        const std::string_view nombre = std::string_view(parametro).substr(0, igual);
+        const std::string_view valor = igual == std::string::npos
+                                           ? std::string_view(parametro)
+                                           : std::string_view(parametro).substr(igual + 1);
+        if ((igual == std::string::npos || Mismo(nombre, "ENCODING")) &&
+            Mismo(valor, "QUOTED-PRINTABLE")) {
+            propiedad.quotedPrintable = true;
+        } else if (igual != std::string::npos && Mismo(nombre, "CHARSET")) {
+            std::string juego;
+            for (const char c : valor) {
+                juego += Mayuscula(c);
+            }
+            propiedad.juego = std::move(juego);
+        }
+    }
+
+    while (i < tramo.size()) {
+        const char c = tramo[i];
+        if (EsFinDeLinea(c)) {
+            // A soft line break of QUOTED-PRINTABLE continues the value with nothing between.
+            if (propiedad.quotedPrintable && !propiedad.valor.empty() &&
+                propiedad.valor.back() == '=') {
+                propiedad.valor.pop_back();
+                i = SaltarPliegue(tramo, i, true);
+            } else {
+                i = SaltarPliegue(tramo, i, version21);
+            }
+            continue;
+        }
+        propiedad.valor += c;
+        ++i;
+    }
+    return propiedad;
+}
+
+std::u32string Texto(const Propiedad& propiedad, bool version21) {
+    const std::string bytes =
+        propiedad.quotedPrintable ? DecodificarQuotedPrintable(propiedad.valor) : propiedad.valor;
+    const Juego juego = propiedad.juego ? JuegoDe(*propiedad.juego)
+                        : version21     ? Juego::Utf8OCp1252
+                                        : Juego::Utf8;
+    return DecodificarJuego(bytes, juego).value_or(std::u32string());
+}
+
+// Parameters that describe the old value's bytes, which the new value does not have.
+bool DeCodificacion(std::string_view parametro) {
+    const std::size_t igual = parametro.find('=');
+    if (igual != std::string_view::npos) {
+        const std::string_view nombre = parametro.substr(0, igual);
+        return Mismo(nombre, "ENCODING") || Mismo(nombre, "CHARSET");
+    }
+    return Mismo(parametro, "QUOTED-PRINTABLE") || Mismo(parametro, "8BIT") ||
+           Mismo(parametro, "7BIT");
+}
+
+bool EsAscii(std::string_view texto) {
+    return std::all_of(texto.begin(), texto.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One content line, as the card's other lines end; 2.1 folding would keep its white space in
+// the value, so a 2.1 line is not folded.
+std::string Linea(const std::string& nombre, const std::vector<std::string>& parametros,
+                  const std::string& valor, bool version21, std::string_view fin) {
+    std::string linea = nombre;
+    for (const std::string& parametro : parametros) {
+        if (!DeCodificacion(parametro)) {
+            linea.append(";").append(parametro);
+        }
+    }
+    if (version21 && !EsAscii(valor)) {
+        linea += ";CHARSET=UTF-8";
+    }
+    linea.append(":").append(valor);
+    std::string salida;
+    if (version21) {
+        salida.append(linea).append(fin);
+    } else {
+        AnadirLinea(salida, linea, fin);
+    }
+    return salida;
+}
+
+using Componentes = std::vector<std::vector<std::u32string>>;
+
+std::string Estructurado(const Componentes& componentes) {
+    std::string valor;
+    for (std::size_t i = 0; i < componentes.size(); ++i) {
+        if (i > 0) {
+            valor += ';';
+        }
+        for (std::size_t j = 0; j < componentes[i].size(); ++j) {
+            if (j > 0) {
+                valor += ',';
+            }
+            valor += ValorTexto(componentes[i][j]);
+        }
+    }
+    return valor;
+}
+
+std::vector<std::u32string> Unico(std::u32string_view texto) {
+    if (texto.empty()) {
+        return {};
+    }
+    return {std::u32string(texto)};
+}
+
+std::u32string Unidos(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
+    std::u32string unido;
+    for (const auto* valores : {&a, &b}) {
+        for (const std::u32string& valor : *valores) {
+            if (!unido.empty()) {
+                unido += U' ';
+            }
+            unido += valor;
+        }
+    }
+    return unido;
+}
+
+bool Vacios(const Componentes& componentes) {
+    return std::all_of(componentes.begin(), componentes.end(),
+                       [](const std::vector<std::u32string>& valores) { return valores.empty(); });
+}
+
+// The URI scheme `valor` starts with, when it is `esquema`, as written.
+std::string Esquema(std::u32string_view valor, std::string_view esquema) {
+    if (valor.size() < esquema.size()) {
+        return {};
+    }
+    std::string escrito;
+    for (std::size_t i = 0; i < esquema.size(); ++i) {
+        const char32_t c = valor[i];
+        if (c >= 0x80 || Mayuscula(static_cast<char>(c)) != Mayuscula(esquema[i])) {
+            return {};
+        }
+        escrito += static_cast<char>(c);
+    }
+    return escrito;
+}
+
+struct Reemplazo {
+    TramoLineas tramo;  // empty (inicio == fin) for an insertion before that line
+    std::string texto;
+};
+
+class Edicion {
+public:
+    Edicion(std::string_view texto, const TarjetaLeida& tarjeta)
+        : m_texto(texto),
+          m_renglones(texto),
+          m_tarjeta(tarjeta),
+          m_fin(m_renglones.FinDe(tarjeta.lineas.tarjeta.inicio)) {}
+
+    Propiedad Leer(TramoLineas tramo) const {
+        return Partir(m_renglones.Tramo(tramo), m_tarjeta.version21);
+    }
+    std::u32string TextoDe(const Propiedad& propiedad) const {
+        return Texto(propiedad, m_tarjeta.version21);
+    }
+
+    // Puts `valor` in the property at `tramo`, or adds it as `nombre` when the card has none;
+    // an empty `valor` removes it.
+    void Poner(TramoLineas tramo, std::string_view nombre,
+               const std::optional<std::string>& valor) {
+        if (!tramo.Hay()) {
+            if (valor) {
+                Anadir(tramo, std::string(nombre), {}, *valor);
+            }
+            return;
+        }
+        if (!valor) {
+            m_reemplazos.push_back({tramo, {}});
+            return;
+        }
+        const Propiedad propiedad = Leer(tramo);
+        Anadir(tramo, propiedad.nombre, propiedad.parametros, *valor);
+    }
+
+    std::string Resultado() {
+        std::stable_sort(
+            m_reemplazos.begin(), m_reemplazos.end(),
+            [](const Reemplazo& a, const Reemplazo& b) { return a.tramo.inicio < b.tramo.inicio; });
+        std::string salida;
+        std::size_t hecho = 0;
+        for (const Reemplazo& reemplazo : m_reemplazos) {
+            const std::size_t inicio = m_renglones.Inicio(reemplazo.tramo.inicio);
+            salida.append(m_texto.substr(hecho, inicio - hecho)).append(reemplazo.texto);
+            hecho = m_renglones.Inicio(reemplazo.tramo.fin);
+        }
+        return salida.append(m_texto.substr(hecho));
+    }
+
+private:
+    void Anadir(TramoLineas tramo, const std::string& nombre,
+                const std::vector<std::string>& parametros, const std::string& valor) {
+        if (!tramo.Hay()) {
+            tramo = {m_tarjeta.lineas.lineaEnd, m_tarjeta.lineas.lineaEnd};
+        }
+        m_reemplazos.push_back(
+            {tramo, Linea(nombre, parametros, valor, m_tarjeta.version21, m_fin)});
+    }
+
+    std::string_view m_texto;
+    Renglones m_renglones;
+    const TarjetaLeida& m_tarjeta;
+    std::string m_fin;
+    std::vector<Reemplazo> m_reemplazos;
+};
+
+std::u32string Recortado(const Persona& p, std::size_t campo) {
+    return std::u32string(Recortar(TextoCampo(p, campo)));
+}
+
+// TEL and EMAIL: the new value in the old one's URI form, if it had one.
+std::optional<std::string> Contacto(const Edicion& edicion, TramoLineas tramo, std::u32string valor,
+                                    std::string_view esquema) {
+    if (valor.empty()) {
+        return std::nullopt;
+    }
+    std::string prefijo;
+    if (tramo.Hay()) {
+        prefijo = Esquema(edicion.TextoDe(edicion.Leer(tramo)), esquema);
+    }
+    if (!prefijo.empty() && esquema == "tel:") {
+        std::replace(valor.begin(), valor.end(), U' ', U'-');  // a tel: URI has no spaces
+    }
+    return prefijo + ValorTexto(valor);
+}
+
+}  // namespace
+
+std::string TextoDeArchivo(std::string_view bytes) {
+    std::optional<DecodificadorUtf16> utf16 = DecodificadorUtf16::PorBom(bytes);
+    if (!utf16) {
+        return std::string(bytes);
+    }
+    bytes.remove_prefix(DecodificadorUtf16::kLargoBom);
+    std::string texto(DecodificadorUtf16::Cabida(bytes.size()) + DecodificadorUtf16::kCabidaFinal,
+                      '\0');
+    std::size_t n = utf16->Decodificar(bytes, texto.data());
+    n += utf16->Terminar(texto.data() + n);
+    texto.resize(n);
+    return texto;
+}
+
+std::string EditarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta, const Persona& p,
+                          CamposCambiados campos) {
+    Edicion edicion(texto, tarjeta);
+    const LineasTarjeta& lineas = tarjeta.lineas;
+
+    if (campos[0] || campos[1]) {
+        Componentes n(5);
+        if (lineas.n.Hay()) {
+            n = DividirEstructurado(edicion.TextoDe(edicion.Leer(lineas.n)), 5).componentes;
+            n.resize(5);
+        }
+        // A card whose N names no one took its surname from FN or ORG: N now says it.
+        const bool sinNombres = n[0].empty() && n[1].empty() && n[2].empty();
+        if (campos[0] || sinNombres) {
+            n[0] = Unico(Recortado(p, 0));
+        }
+        if (campos[1] || sinNombres) {
+            n[1] = Unico(Recortado(p, 1));
+            n[2].clear();
+        }
+        edicion.Poner(lineas.n, "N", Estructurado(n));
+        // FN from N as it now is, so that a surname cut in its field is not cut in FN.
+        const std::u32string nombre = Unidos(n[1], n[2]);
+        const std::u32string apellido = Unidos(n[0], {});
+        edicion.Poner(
+            lineas.fn, "FN",
+            ValorTexto(nombre + (nombre.empty() || apellido.empty() ? U"" : U" ") + apellido));
+    }
+    if (campos[2]) {
+        Componentes adr(7);
+        if (lineas.adr.Hay()) {
+            adr = DividirEstructurado(edicion.TextoDe(edicion.Leer(lineas.adr)), 7).componentes;
+            adr.resize(7);
+        }
+        adr[2] = Unico(Recortado(p, 2));
+        edicion.Poner(lineas.adr, "ADR",
+                      Vacios(adr) ? std::nullopt : std::optional(Estructurado(adr)));
+    }
+    if (campos[3]) {
+        edicion.Poner(lineas.tel, "TEL", Contacto(edicion, lineas.tel, Recortado(p, 3), "tel:"));
+    }
+    if (campos[4]) {
+        edicion.Poner(lineas.email, "EMAIL",
+                      Contacto(edicion, lineas.email, Recortado(p, 4), "mailto:"));
+    }
+    return edicion.Resultado();
+}
+
+std::string QuitarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta) {
+    const Renglones renglones(texto);
+    const std::size_t inicio = renglones.Inicio(tarjeta.lineas.tarjeta.inicio);
+    const std::size_t fin = renglones.Inicio(tarjeta.lineas.tarjeta.fin);
+    return std::string(texto.substr(0, inicio)).append(texto.substr(fin));
+}
+
+}  // namespace tulmira
