@@ -145,7 +145,7 @@ std::string TextoFalloVdirsyncerAntes(std::string_view par, const FalloVdirsynce
 
 std::string TextoFalloVdirsyncerDespues(std::string_view par, const FalloVdirsyncer* fallo) {
     const std::string consecuencia =
-        " La otra parte del par recibirá los cambios en la próxima sincronización.";
+        " Puede que no todos los cambios hayan llegado a la otra parte del par.";
     if (fallo == nullptr) {
         return "Se canceló la segunda pasada de vdirsyncer con el par " + Citar(par) + "." +
                consecuencia;

@@ -559,10 +559,7 @@ void frmPersonas::SincronizarDeMenu() {
 
 void frmPersonas::SincronizarSinVdirsyncer(std::unique_ptr<EstadoSincronizacion> estado) {
     estado->resultado = SincronizarVdir(kArchivoDatos, estado->directorio);
-    MostrarResumen(
-        *estado,
-        u' ' + Texto(TextoSoloConDatos(*estado->sinVdirsyncer, kArchivoDatos, estado->nombre)),
-        false);
+    MostrarResumen(*estado, {}, false);
 }
 
 void frmPersonas::IniciarVdirsyncer() {
@@ -619,12 +616,10 @@ void frmPersonas::TrasSegundaPasada(const EjecucionVdirsyncer& ejecucion) {
     const std::string par = estado->par->nombre.toStdString();
     switch (ejecucion.Resultado()) {
         case EjecucionVdirsyncer::Final::Cancelada:
-            MostrarResumen(*estado, "\n\n" + Texto(TextoFalloVdirsyncerDespues(par, nullptr)),
-                           true);
+            MostrarResumen(*estado, Texto(TextoFalloVdirsyncerDespues(par, nullptr)), true);
             return;
         case EjecucionVdirsyncer::Final::Fallo:
-            MostrarResumen(*estado,
-                           "\n\n" + Texto(TextoFalloVdirsyncerDespues(par, &ejecucion.Fallo())),
+            MostrarResumen(*estado, Texto(TextoFalloVdirsyncerDespues(par, &ejecucion.Fallo())),
                            true);
             return;
         case EjecucionVdirsyncer::Final::Bien:
@@ -637,14 +632,20 @@ void frmPersonas::TrasSegundaPasada(const EjecucionVdirsyncer& ejecucion) {
 void frmPersonas::MostrarResumen(const EstadoSincronizacion& estado, const QString& nota,
                                  bool aviso) {
     Ejecutar(&frmPersonas::cmdVerlista_Click);
-    QString texto =
-        Texto(TextoSincronizacion(estado.resultado, kArchivoDatos, estado.nombre)) + nota;
+    QString texto = Texto(TextoSincronizacion(estado.resultado, kArchivoDatos, estado.nombre));
+    if (estado.sinVdirsyncer) {
+        texto +=
+            u' ' + Texto(TextoSoloConDatos(*estado.sinVdirsyncer, kArchivoDatos, estado.nombre));
+    }
     const std::vector<std::string> problemas = TextosProblemasSincronizacion(estado.resultado);
     if (!problemas.empty()) {
         texto += u'\n';
         for (const std::string& problema : problemas) {
             texto += u'\n' + Texto(problema);
         }
+    }
+    if (!nota.isEmpty()) {
+        texto += QStringLiteral("\n\n") + nota;
     }
     MostrarMensaje(this, aviso || !estado.resultado.cabe ? Gravedad::Aviso : Gravedad::Informacion,
                    texto);

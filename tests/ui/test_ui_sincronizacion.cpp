@@ -141,7 +141,10 @@ private slots:
     void eleccionCancelada();
     void sinVdirsyncer_data();
     void sinVdirsyncer();
+    void conVdirsyncer_data();
     void conVdirsyncer();
+    void errorDelAlmacen_data();
+    void errorDelAlmacen();
     void vdirsyncerFalla_data();
     void vdirsyncerFalla();
     void cancelarVdirsyncer_data();
@@ -373,7 +376,7 @@ void PruebaSincronizacion::directorioRecordado() {
     QCOMPARE(m_mensajes.size(), 2);
     QVERIFY2(m_mensajes.last().second.endsWith(solo), qPrintable(m_mensajes.last().second));
 
-    QVERIFY(QDir().rmdir(QStringLiteral("contactos")));
+    QVERIFY(QDir().rename(QStringLiteral("contactos"), QStringLiteral("contactos.viejo")));
     EscribirArchivo(QStringLiteral("contactos"), "no es un directorio");
     m_directorioElegido = QDir::current().absoluteFilePath(QStringLiteral("otro"));
     QVERIFY(QDir().mkdir(m_directorioElegido));
@@ -448,33 +451,115 @@ void PruebaSincronizacion::sinVdirsyncer() {
     const QString esperado =
         QStringLiteral(" «contactos» se sincronizó solo con «personas.dat»: %1.").arg(motivo);
     QVERIFY2(m_mensajes.first().second.endsWith(esperado), qPrintable(m_mensajes.first().second));
+    QVERIFY2(m_mensajes.first().second.startsWith(QStringLiteral(
+                 "Sincronizados «personas.dat» y «contactos». Contactos en «personas.dat»: "
+                 "ninguno añadido, ninguno cambiado y ninguno borrado. Tarjetas en «contactos»: "
+                 "1 añadida, ")),
+             qPrintable(m_mensajes.first().second));
     QCOMPARE(Entradas(), QStringList{"Bravo"});
+    QCOMPARE(QDir(QStringLiteral("contactos")).entryList({QStringLiteral("*.vcf")}).size(), 1);
+    QVERIFY(QFileInfo::exists(QStringLiteral("contactos/.tulmira-estado")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("estado")));
 }
 
-// The real vdirsyncer runs on the directory's pair: a card the other side had before the sync is
-// in Tulmira's directory after it.
+void PruebaSincronizacion::conVdirsyncer_data() {
+    QTest::addColumn<bool>("soloLectura");
+    QTest::newRow("dos directorios") << false;
+    // vdirsyncer's own refusal to write there: the first run only reads it, the second fails.
+    QTest::newRow("la otra parte solo de lectura") << true;
+}
+
+// The real vdirsyncer on the directory's pair, before and after the merge: a card the other side
+// had before the sync is a contact after it, and a contact of Tulmira's reaches the other side; a
+// second run that fails is told after the summary.
 void PruebaSincronizacion::conVdirsyncer() {
+    QFETCH(bool, soloLectura);
     if (VdirsyncerReal().isEmpty()) {
         QSKIP("vdirsyncer no está instalado");
     }
     Empezar();
     m_directorioElegido = Contactos();
     QVERIFY(QDir().mkdir(QStringLiteral("otro")));
-    EscribirArchivo(ArchivoVdirsyncer(), ConfiguracionPar());
+    QByteArray configuracion = ConfiguracionPar();
+    if (soloLectura) {
+        configuracion.replace("collections = null\n",
+                              "collections = null\npartial_sync = \"error\"\n");
+        configuracion += "read_only = true\n";
+    }
+    EscribirArchivo(ArchivoVdirsyncer(), configuracion);
     Vdirsyncer({QStringLiteral("discover"), QStringLiteral("tulmira")});
     const QByteArray eva = Tarjeta("eva-1", "Cano");
     EscribirArchivo(QStringLiteral("otro/eva-1.vcf"), eva);
+    EscribirArchivo(QStringLiteral("otro/largo-1.vcf"),
+                    Tarjeta("largo-1", "Fernández de la Cueva y Enríquez"));
     Escribir(Linea("Bravo"));
 
     Sincronizar();
 
     QCOMPARE(Archivo(QStringLiteral("contactos/eva-1.vcf")), eva);
+    QCOMPARE(Entradas(), (QStringList{"Bravo", "Cano", "Fernández de la Cueva y E"}));
     QCOMPARE(m_mensajes.size(), 1);
-    QCOMPARE(m_mensajes.first().first, Gravedad::Informacion);
-    QVERIFY2(!m_mensajes.first().second.contains(QLatin1String("vdirsyncer")),
-             qPrintable(m_mensajes.first().second));
-    QVERIFY(Entradas().contains(QStringLiteral("Bravo")));
+    QCOMPARE(m_mensajes.first().first, soloLectura ? Gravedad::Aviso : Gravedad::Informacion);
+    const QStringList partes = m_mensajes.first().second.split(QStringLiteral("\n\n"));
+    QCOMPARE(partes.value(0),
+             QStringLiteral("Sincronizados «personas.dat» y «contactos». Contactos en "
+                            "«personas.dat»: 2 añadidos, ninguno cambiado y ninguno borrado. "
+                            "Tarjetas en «contactos»: 1 añadida, ninguna cambiada y ninguna "
+                            "borrada."));
+    QStringList bravo;
+    for (const QString& nombre : QDir(QStringLiteral("otro")).entryList(QDir::Files)) {
+        if (Archivo(QStringLiteral("otro/") + nombre).contains("N:Bravo;")) {
+            bravo << nombre;
+        }
+    }
+    QCOMPARE(bravo.size(), soloLectura ? 0 : 1);
+    QVERIFY2(partes.value(1).startsWith(QStringLiteral(
+                 "Tarjeta 1 de «contactos/largo-1.vcf» (Fernández de la Cueva y Enríquez): ")),
+             qPrintable(partes.value(1)));
+    QCOMPARE(partes.size(), soloLectura ? 4 : 2);
+    if (soloLectura) {
+        QCOMPARE(partes.value(2),
+                 QStringLiteral("Después, vdirsyncer no pudo sincronizar el par «tulmira»: "
+                                "terminó con el código 1. Puede que no todos los cambios hayan "
+                                "llegado a la otra parte del par."));
+        QVERIFY2(partes.value(3).startsWith(QStringLiteral("Lo último que escribió vdirsyncer:")) &&
+                     partes.value(3).contains(QLatin1String("read-only")),
+                 qPrintable(partes.value(3)));
+    }
+}
+
+void PruebaSincronizacion::errorDelAlmacen_data() {
+    QTest::addColumn<bool>("conVdirsyncer");
+    QTest::newRow("sin vdirsyncer") << false;
+    QTest::newRow("tras vdirsyncer") << true;
+}
+
+// A merge that the store stops, after vdirsyncer too, is told as the other actions tell it, and is
+// the only message: no summary, no list.
+void PruebaSincronizacion::errorDelAlmacen() {
+    QFETCH(bool, conVdirsyncer);
+    if (conVdirsyncer && VdirsyncerReal().isEmpty()) {
+        QSKIP("vdirsyncer no está instalado");
+    }
+    Empezar();
+    m_directorioElegido = Contactos();
+    QVERIFY(QDir().mkdir(QStringLiteral("otro")));
+    EscribirArchivo(ArchivoVdirsyncer(), ConfiguracionPar());
+    QTemporaryDir sinProgramas;
+    const Variable ruta("PATH", conVdirsyncer ? qgetenv("PATH") : sinProgramas.path().toUtf8());
+    if (conVdirsyncer) {
+        Vdirsyncer({QStringLiteral("discover"), QStringLiteral("tulmira")});
+    }
+    QVERIFY(QDir().mkdir(QStringLiteral("personas.dat")));
+
+    Sincronizar();
+
+    QCOMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Error);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("«personas.dat» es un directorio, no un archivo."));
+    QCOMPARE(Entradas(), QStringList());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("contactos/.tulmira-estado")));
 }
 
 void PruebaSincronizacion::vdirsyncerFalla_data() {
