@@ -184,11 +184,11 @@ std::optional<ConfiguracionVdirsyncer> LeerConfiguracionVdirsyncer(std::istream&
 }
 
 QString ArchivoConfiguracionVdirsyncer() {
-    const QString explicito = qEnvironmentVariable("VDIRSYNCER_CONFIG");
+    QString explicito = qEnvironmentVariable("VDIRSYNCER_CONFIG");
     if (!explicito.isEmpty()) {
         return explicito;
     }
-    const QString antiguo = QDir::homePath() + QStringLiteral("/.vdirsyncer/config");
+    QString antiguo = QDir::homePath() + QStringLiteral("/.vdirsyncer/config");
     if (QFileInfo::exists(antiguo)) {
         return antiguo;
     }

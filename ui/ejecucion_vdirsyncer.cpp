@@ -19,7 +19,7 @@ constexpr int kGracia = 2000;
 // Less than this and the dialog never shows, so a quick local sync shows no flash.
 constexpr int kEsperaDialogo = 500;
 // What is kept of its standard error, and how many of its last lines a failure shows.
-constexpr qsizetype kErroresGuardados = 16 * 1024;
+constexpr qsizetype kErroresGuardados = qsizetype{16} * 1024;
 constexpr qsizetype kLineasMostradas = 5;
 
 }  // namespace
