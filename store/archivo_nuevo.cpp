@@ -190,13 +190,16 @@ void ArchivoNuevo::Preparar() {
     m_puesto = IdentidadDe(puesto);
 }
 
-void ArchivoNuevo::Terminar() {
+void ArchivoNuevo::Terminar(DirectorioSincronizado directorio) {
+    if (directorio == DirectorioSincronizado::Despues) {
+        return;
+    }
     if (const int error = SincronizarDirectorioDe(m_destino); error != 0) {
         throw ErrorAlmacen::Sistema(m_nombre, error);
     }
 }
 
-void ArchivoNuevo::Confirmar() {
+void ArchivoNuevo::Confirmar(DirectorioSincronizado directorio) {
     Preparar();
     {
         const SenalesRetenidas retenidas;
@@ -205,10 +208,10 @@ void ArchivoNuevo::Confirmar() {
         }
         m_temporal.Poner();
     }
-    Terminar();
+    Terminar(directorio);
 }
 
-bool ArchivoNuevo::ConfirmarSi(const Identidad& esperado) {
+bool ArchivoNuevo::ConfirmarSi(const Identidad& esperado, DirectorioSincronizado directorio) {
     Preparar();
     if (IdentidadActual(m_destino, m_nombre) != esperado) {
         return false;
@@ -220,11 +223,11 @@ bool ArchivoNuevo::ConfirmarSi(const Identidad& esperado) {
         }
         m_temporal.Poner();
     }
-    Terminar();
+    Terminar(directorio);
     return true;
 }
 
-bool ArchivoNuevo::ConfirmarNuevo() {
+bool ArchivoNuevo::ConfirmarNuevo(DirectorioSincronizado directorio) {
     Preparar();
     {
         const SenalesRetenidas retenidas;
@@ -237,7 +240,7 @@ bool ArchivoNuevo::ConfirmarNuevo() {
         }
         m_temporal.Poner();
     }
-    Terminar();
+    Terminar(directorio);
     return true;
 }
 

@@ -23,6 +23,10 @@ namespace tulmira {
 // installs when SIGINT, SIGTERM or SIGHUP ends the process. This is the one way the store changes
 // a file. The hidden file is `.NAME.XXXXXX`, NAME cut short where the directory's longest name
 // would not hold the whole.
+// When a confirmed file's directory is fsynced: at once, or by the caller once for a batch of
+// files in one directory (SincronizarDirectorioDe), before anything that must come after them.
+enum class DirectorioSincronizado { Ahora, Despues };
+
 class ArchivoNuevo {
 public:
     // With `modelo`, the new file gets its mode, group and owner, or ArchivoNuevo fails with
@@ -37,12 +41,13 @@ public:
     std::ostream& Flujo() { return m_flujo; }
 
     // Replaces whatever the name holds.
-    void Confirmar();
+    void Confirmar(DirectorioSincronizado directorio = DirectorioSincronizado::Ahora);
     // Replaces the name only if it is still the file `esperado` describes; false, with nothing
     // changed, if it is not.
-    bool ConfirmarSi(const Identidad& esperado);
+    bool ConfirmarSi(const Identidad& esperado,
+                     DirectorioSincronizado directorio = DirectorioSincronizado::Ahora);
     // Creates the name only if nothing has it yet; false, with nothing changed, if something has.
-    bool ConfirmarNuevo();
+    bool ConfirmarNuevo(DirectorioSincronizado directorio = DirectorioSincronizado::Ahora);
 
     // After a Confirmar: the file now in place, open for reading from its start, and its identity.
     Descriptor Releer();
@@ -60,7 +65,7 @@ private:
     };
 
     void Preparar();
-    void Terminar();
+    void Terminar(DirectorioSincronizado directorio);
 
     std::string m_nombre;
     std::filesystem::path m_destino;

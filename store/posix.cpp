@@ -279,6 +279,18 @@ std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std
     return estado;
 }
 
+std::optional<struct stat> EstadoPropioDe(const std::filesystem::path& ruta,
+                                          const std::string& nombre) {
+    struct stat estado {};
+    if (::lstat(ruta.c_str(), &estado) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    return estado;
+}
+
 bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado) {
     struct stat otro {};
     return ::stat(ruta.c_str(), &otro) == 0 && otro.st_dev == estado.st_dev &&

@@ -96,6 +96,9 @@ void ComprobarEscritura(const std::filesystem::path& ruta, const std::string& no
 // The stat of what the name leads to, or nothing if it names nothing; any other failure throws
 // naming `nombre`.
 std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std::string& nombre);
+// The same of the name itself: a link's own stat.
+std::optional<struct stat> EstadoPropioDe(const std::filesystem::path& ruta,
+                                          const std::string& nombre);
 // Whether the name leads to the very file `estado` describes; false also when that cannot be told.
 bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado);
 // Whether the name leads to the file the descriptor is open on; false also when that cannot be

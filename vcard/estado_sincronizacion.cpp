@@ -3,7 +3,8 @@
 
 #include "vcard/estado_sincronizacion.h"
 
-#include <istream>
+#include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include "store/error_almacen.h"
@@ -42,67 +43,67 @@ std::optional<std::string> DeHex(std::string_view texto) {
     if (texto.size() % 2 != 0) {
         return std::nullopt;
     }
-    std::string bytes;
-    for (std::size_t i = 0; i < texto.size(); i += 2) {
-        const std::size_t alto = kHex.find(texto[i]);
-        const std::size_t bajo = kHex.find(texto[i + 1]);
-        if (alto == std::string_view::npos || bajo == std::string_view::npos) {
+    const auto cifra = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string bytes(texto.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int alto = cifra(texto[2 * i]);
+        const int bajo = cifra(texto[2 * i + 1]);
+        if (alto < 0 || bajo < 0) {
             return std::nullopt;
         }
-        bytes += static_cast<char>(alto * 16 + bajo);
+        bytes[i] = static_cast<char>(alto * 16 + bajo);
     }
     return bytes;
 }
 
-bool LeerLinea(std::istream& entrada, std::string& linea) {
-    linea.clear();
-    for (int c = entrada.get(); c != std::char_traits<char>::eof(); c = entrada.get()) {
-        if (c == '\n') {
-            return true;
-        }
-        if (linea.size() == kLargoMaximoLinea) {
-            return false;
-        }
-        linea += static_cast<char>(c);
-    }
-    return false;
-}
+// The text a line at a time, each without its '\n'; a last line without one is no line.
+class Lineas {
+public:
+    explicit Lineas(std::string_view texto) : m_resto(texto) {}
 
-std::vector<std::string> Palabras(const std::string& linea) {
-    std::vector<std::string> palabras;
-    std::istringstream flujo(linea);
-    for (std::string palabra; flujo >> palabra;) {
-        palabras.push_back(palabra);
+    std::optional<std::string_view> Siguiente() {
+        const std::size_t fin = m_resto.find('\n');
+        if (fin == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view linea = m_resto.substr(0, fin);
+        m_resto.remove_prefix(fin + 1);
+        return linea;
+    }
+    bool Fin() const { return m_resto.empty(); }
+
+private:
+    std::string_view m_resto;
+};
+
+std::vector<std::string_view> Palabras(std::string_view linea) {
+    std::vector<std::string_view> palabras;
+    while (!linea.empty()) {
+        const std::size_t fin = std::min(linea.find(' '), linea.size());
+        if (fin > 0) {
+            palabras.push_back(linea.substr(0, fin));
+        }
+        linea.remove_prefix(std::min(fin + 1, linea.size()));
     }
     return palabras;
 }
 
-std::optional<Persona> Registro(std::istream& entrada) {
-    std::string linea;
-    if (!LeerLinea(entrada, linea)) {
-        return std::nullopt;
-    }
-    std::istringstream flujo(linea + "\n");
-    try {
-        LectorRegistros lector(flujo, {});
-        if (lector.Fin()) {
-            return std::nullopt;
-        }
-        Persona p = lector.Leer();
-        if (!lector.Fin()) {
-            return std::nullopt;
-        }
-        return p;
-    } catch (const ErrorAlmacen&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<EntradaEstado> Entrada(const std::vector<std::string>& palabras,
-                                     std::istream& entrada) {
-    if (palabras.size() != 5 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
+// An entry's first line; its two records follow.
+std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabras) {
+    if (palabras.size() != 10 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
         (palabras[4] != "0" && palabras[4] != "1")) {
         return std::nullopt;
+    }
+    std::int64_t huella[5] = {};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string_view cifras = palabras[5 + i];
+        const auto [fin, error] =
+            std::from_chars(cifras.data(), cifras.data() + cifras.size(), huella[i]);
+        if (error != std::errc() || fin != cifras.data() + cifras.size()) {
+            return std::nullopt;
+        }
     }
     EntradaEstado e;
     const std::optional<std::string> archivo = DeHex(palabras[1]);
@@ -116,51 +117,79 @@ std::optional<EntradaEstado> Entrada(const std::vector<std::string>& palabras,
     e.uid = *uid;
     std::copy(resumen->begin(), resumen->end(), e.resumen.begin());
     e.propia = palabras[4] == "1";
-    std::optional<Persona> registro = Registro(entrada);
-    std::optional<Persona> tarjeta = registro ? Registro(entrada) : std::nullopt;
-    if (!tarjeta) {
-        return std::nullopt;
-    }
-    e.registro = *registro;
-    e.tarjeta = *tarjeta;
+    e.huella = {static_cast<std::uint64_t>(huella[0]), static_cast<std::uint64_t>(huella[1]),
+                huella[2], huella[3], huella[4]};
     return e;
+}
+
+// Every entry's two records, read in one go as the store reads personas.dat.
+bool LeerRegistros(const std::string& lineas, std::vector<EstadoSincronizacion>& estados) {
+    std::istringstream flujo(lineas);
+    try {
+        LectorRegistros lector(flujo, {});
+        for (EstadoSincronizacion& estado : estados) {
+            for (EntradaEstado& e : estado.entradas) {
+                for (Persona* p : {&e.registro, &e.tarjeta}) {
+                    if (lector.Fin()) {
+                        return false;
+                    }
+                    *p = lector.Leer();
+                }
+            }
+        }
+        return lector.Fin();
+    } catch (const ErrorAlmacen&) {
+        return false;
+    }
 }
 
 }  // namespace
 
-std::vector<EstadoSincronizacion> LeerEstados(std::istream& entrada) {
-    std::string linea;
-    if (!LeerLinea(entrada, linea) || linea != kCabecera) {
+std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
+    Lineas lineas(texto);
+    if (lineas.Siguiente() != kCabecera) {
         return {};
     }
     std::vector<EstadoSincronizacion> estados;
+    std::string registros;
     std::size_t entradas = 0;
-    while (entrada.peek() != std::char_traits<char>::eof()) {
+    while (!lineas.Fin()) {
+        std::optional<std::string_view> linea = lineas.Siguiente();
+        std::vector<std::string_view> palabras;
         std::optional<std::string> datos;
-        std::vector<std::string> palabras;
-        if (!LeerLinea(entrada, linea) || (palabras = Palabras(linea)).size() != 2 ||
-            palabras[0] != "datos" || !(datos = DeHex(palabras[1]))) {
+        if (!linea || (palabras = Palabras(*linea)).size() != 2 || palabras[0] != "datos" ||
+            !(datos = DeHex(palabras[1]))) {
             return {};
         }
         EstadoSincronizacion& estado = estados.emplace_back();
         estado.datos = *datos;
         for (;;) {
-            if (!LeerLinea(entrada, linea)) {
+            if (!(linea = lineas.Siguiente())) {
                 return {};
             }
-            palabras = Palabras(linea);
+            palabras = Palabras(*linea);
             if (palabras.size() == 2 && palabras[0] == "fin") {
                 if (palabras[1] != std::to_string(estado.entradas.size())) {
                     return {};
                 }
                 break;
             }
-            std::optional<EntradaEstado> e = Entrada(palabras, entrada);
+            std::optional<EntradaEstado> e = Entrada(palabras);
             if (!e || ++entradas > kMaximoEntradas) {
                 return {};
             }
+            for (int registro = 0; registro < 2; ++registro) {
+                const std::optional<std::string_view> bytes = lineas.Siguiente();
+                if (!bytes || bytes->size() > kLargoMaximoLinea) {
+                    return {};
+                }
+                registros.append(*bytes).append("\n");
+            }
             estado.entradas.push_back(std::move(*e));
         }
+    }
+    if (!LeerRegistros(registros, estados)) {
+        return {};
     }
     return estados;
 }
@@ -173,7 +202,14 @@ std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados) {
             texto += "entrada " + Hex(e.archivo) + " " + Hex(e.uid) + " " +
                      Hex(std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
                                           e.resumen.size())) +
-                     " " + (e.propia ? "1" : "0") + "\n";
+                     " " + (e.propia ? "1" : "0");
+            for (const std::int64_t numero :
+                 {static_cast<std::int64_t>(e.huella.dispositivo),
+                  static_cast<std::int64_t>(e.huella.nodo), e.huella.tamano, e.huella.modificado,
+                  e.huella.cambiado}) {
+                texto += " " + std::to_string(numero);
+            }
+            texto += "\n";
             // The records as personas.dat's lines, CR LF and all.
             texto += CodificarLinea(e.registro);
             texto += CodificarLinea(e.tarjeta);

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <istream>
 #include <optional>
-#include <sstream>
+#include <streambuf>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -90,12 +91,34 @@ struct Tarjeta {
     TarjetaLeida leida;
     TarjetaImportada importada;  // what it gives
     std::string uid;
+    HuellaArchivo huella;
+    // False for a file the state already knows unchanged: only what the state says is there, and
+    // it is read in full if it is to be changed.
+    bool completa = true;
 
     bool Da() const { return importada.persona.has_value(); }
 };
 
+HuellaArchivo Huella(const struct stat& estado) {
+    constexpr std::int64_t kNano = 1000000000;
+    return {static_cast<std::uint64_t>(estado.st_dev), static_cast<std::uint64_t>(estado.st_ino),
+            static_cast<std::int64_t>(estado.st_size),
+            estado.st_mtim.tv_sec * kNano + estado.st_mtim.tv_nsec,
+            estado.st_ctim.tv_sec * kNano + estado.st_ctim.tv_nsec};
+}
+
+// Bytes already in memory, read as a stream without a copy.
+class Memoria : public std::streambuf {
+public:
+    explicit Memoria(std::string_view texto) {
+        char* inicio = const_cast<char*>(texto.data());
+        setg(inicio, inicio, inicio + texto.size());
+    }
+};
+
 std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::string& nombre) {
-    std::istringstream flujo{std::string(texto)};
+    Memoria memoria(texto);
+    std::istream flujo(&memoria);
     LectorVcard lector(flujo, nombre);
     std::optional<TarjetaLeida> leida = lector.Siguiente();
     if (!leida || lector.Siguiente()) {
@@ -104,13 +127,27 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
     return leida;
 }
 
-std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta) {
+std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida) {
     Tarjeta tarjeta;
+    if (conocida != nullptr) {
+        const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
+        if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella) {
+            tarjeta.archivo = conocida->archivo;
+            tarjeta.resumen = conocida->resumen;
+            tarjeta.estado = *estado;
+            tarjeta.huella = conocida->huella;
+            tarjeta.uid = conocida->uid;
+            tarjeta.importada.persona = conocida->tarjeta;
+            tarjeta.completa = false;
+            return tarjeta;
+        }
+    }
     const std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
     if (!bytes) {
         return std::nullopt;
     }
     tarjeta.archivo = ruta.filename().string();
+    tarjeta.huella = Huella(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
     tarjeta.texto = TextoDeArchivo(*bytes);
     std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
@@ -139,8 +176,7 @@ std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
     if (!bytes) {
         return {};
     }
-    std::istringstream flujo(*bytes);
-    return LeerEstados(flujo);
+    return LeerEstados(*bytes);
 }
 
 // This personas.dat's state; another's is as if there were none.
@@ -284,20 +320,21 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     std::vector<std::size_t> entradasLibres;
     std::vector<std::size_t> registrosLibres;
     {
+        std::unordered_map<std::u32string, std::vector<std::size_t>> porClave;
+        for (std::size_t e = entradas.size(); e-- > 0;) {
+            porClave[ClaveRegistro(entradas[e].registro)].push_back(e);
+        }
         std::vector<bool> usada(entradas.size(), false);
         for (std::size_t r = 0; r < registros.size(); ++r) {
-            const std::u32string clave = ClaveRegistro(registros[r]);
-            bool emparejado = false;
-            for (std::size_t e = 0; e < entradas.size() && !emparejado; ++e) {
-                if (!usada[e] && ClaveRegistro(entradas[e].registro) == clave) {
-                    usada[e] = true;
-                    emparejado = true;
-                    pares.push_back({e, r, std::nullopt});
-                }
-            }
-            if (!emparejado) {
+            const auto iguales = porClave.find(ClaveRegistro(registros[r]));
+            if (iguales == porClave.end() || iguales->second.empty()) {
                 registrosLibres.push_back(r);
+                continue;
             }
+            const std::size_t e = iguales->second.back();
+            iguales->second.pop_back();
+            usada[e] = true;
+            pares.push_back({e, r, std::nullopt});
         }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
             if (!usada[e]) {
@@ -309,16 +346,28 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // The state and the directory: by file name and UID, then by UID (a renamed file).
     std::vector<std::optional<std::size_t>> tarjetaDe(entradas.size());
     std::vector<bool> tarjetaUsada(m_tarjetas.size(), false);
-    for (const bool porNombre : {true, false}) {
+    {
+        std::unordered_map<std::string_view, std::size_t> porArchivo;
+        std::unordered_multimap<std::string_view, std::size_t> porUid;
+        for (std::size_t t = 0; t < m_tarjetas.size(); ++t) {
+            porArchivo.emplace(m_tarjetas[t].archivo, t);
+            if (!m_tarjetas[t].uid.empty()) {
+                porUid.emplace(m_tarjetas[t].uid, t);
+            }
+        }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
-            for (std::size_t t = 0; t < m_tarjetas.size() && !tarjetaDe[e]; ++t) {
-                const bool mismoNombre = m_tarjetas[t].archivo == entradas[e].archivo;
-                const bool mismoUid = m_tarjetas[t].uid == entradas[e].uid;
-                const bool es =
-                    porNombre ? mismoNombre && mismoUid : mismoUid && !entradas[e].uid.empty();
-                if (!tarjetaUsada[t] && es) {
-                    tarjetaUsada[t] = true;
-                    tarjetaDe[e] = t;
+            const auto t = porArchivo.find(entradas[e].archivo);
+            if (t != porArchivo.end() && m_tarjetas[t->second].uid == entradas[e].uid) {
+                tarjetaUsada[t->second] = true;
+                tarjetaDe[e] = t->second;
+            }
+        }
+        for (std::size_t e = 0; e < entradas.size(); ++e) {
+            const auto [desde, hasta] = porUid.equal_range(entradas[e].uid);
+            for (auto t = desde; t != hasta && !tarjetaDe[e]; ++t) {
+                if (!tarjetaUsada[t->second]) {
+                    tarjetaUsada[t->second] = true;
+                    tarjetaDe[e] = t->second;
                 }
             }
         }
@@ -367,7 +416,7 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
         }
     }
     std::vector<std::string> nombres(registros.size());
-    if (m_modo == ModoSincronizacion::Exportar) {
+    if (m_modo == ModoSincronizacion::Exportar && !registrosLibres.empty()) {
         GeneradorUid uids;
         for (std::size_t r = 0; r < registros.size(); ++r) {
             nombres[r] = uids.Siguiente(registros[r]) + ".vcf";
@@ -550,13 +599,13 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
 
 class Escritura {
 public:
+    // `nombres`: what the directory holds, so that a new card takes a name nothing has.
     Escritura(const fs::path& directorio, std::vector<Tarjeta>& tarjetas,
-              const OpcionesVcard& opciones)
-        : m_directorio(directorio), m_tarjetas(tarjetas), m_opciones(opciones) {
-        for (const fs::path& ruta : EntradasDe(directorio, directorio.string())) {
-            m_nombres.insert(ruta.filename().string());
-        }
-    }
+              const OpcionesVcard& opciones, std::unordered_set<std::string> nombres)
+        : m_directorio(directorio),
+          m_tarjetas(tarjetas),
+          m_opciones(opciones),
+          m_nombres(std::move(nombres)) {}
 
     // Puts `texto` in place of card `t`, keeping the file's mode, owner and group; false when
     // the file is no longer the one read.
@@ -565,9 +614,10 @@ public:
         const fs::path ruta = m_directorio / tarjeta.archivo;
         ArchivoNuevo nuevo(ruta, ruta.string(), &tarjeta.estado);
         nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado))) {
+        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado), DirectorioSincronizado::Despues)) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
+        m_cambios = true;
         Volver(tarjeta, texto);
     }
 
@@ -587,12 +637,27 @@ public:
         const fs::path ruta = m_directorio / tarjeta.archivo;
         ArchivoNuevo nuevo(ruta, ruta.string(), nullptr);
         nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarNuevo()) {
+        if (!nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues)) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
+        m_cambios = true;
         Volver(tarjeta, texto);
         m_tarjetas.push_back(std::move(tarjeta));
         return m_tarjetas.size() - 1;
+    }
+
+    // Reads in full a card the state knew unchanged, which must still be what it said.
+    void Completar(std::size_t t) {
+        Tarjeta& tarjeta = m_tarjetas[t];
+        if (tarjeta.completa) {
+            return;
+        }
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr);
+        if (!leida || leida->resumen != tarjeta.resumen) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        }
+        tarjeta = std::move(*leida);
     }
 
     // Removes card `t`'s file if it still holds what was read.
@@ -605,11 +670,12 @@ public:
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
         BorrarArchivo(ruta);
-        m_borrados = true;
+        m_cambios = true;
     }
 
+    // The cards' renames and removals made lasting at once, before the state that records them.
     void Terminar() {
-        if (m_borrados) {
+        if (m_cambios) {
             if (const int error = SincronizarDirectorioDe(m_directorio / "."); error != 0) {
                 throw ErrorAlmacen::Sistema(m_directorio.string(), error);
             }
@@ -619,7 +685,12 @@ public:
 private:
     // The card as it now is, read back as the next sync will read it.
     void Volver(Tarjeta& tarjeta, const std::string& texto) const {
-        const std::string nombre = (m_directorio / tarjeta.archivo).string();
+        const fs::path ruta = m_directorio / tarjeta.archivo;
+        const std::string nombre = ruta.string();
+        if (const std::optional<struct stat> estado = EstadoPropioDe(ruta, nombre)) {
+            tarjeta.estado = *estado;
+            tarjeta.huella = Huella(*estado);
+        }
         tarjeta.resumen = Sha1(texto);
         tarjeta.texto = texto;
         if (std::optional<TarjetaLeida> leida = UnicaTarjeta(texto, nombre)) {
@@ -633,7 +704,7 @@ private:
     std::vector<Tarjeta>& m_tarjetas;
     const OpcionesVcard& m_opciones;
     std::unordered_set<std::string> m_nombres;
-    bool m_borrados = false;
+    bool m_cambios = false;
 };
 
 std::vector<Persona> LeerRegistros(const fs::path& datos) {
@@ -663,7 +734,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     const std::string nombre = directorio.string();
     CrearDirectorioSiFalta(directorio, nombre);
-    std::vector<fs::path> archivos = ArchivosVdir(directorio);
+    ComprobarVdir(directorio);
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
@@ -679,10 +750,22 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
 
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
-    // Listed again under the lock: only what is there now counts.
-    archivos = ArchivosVdir(directorio);
-    for (const fs::path& ruta : archivos) {
-        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(ruta)) {
+    std::unordered_map<std::string, const EntradaEstado*> conocidas;
+    if (anterior) {
+        for (const EntradaEstado& entrada : anterior->entradas) {
+            conocidas.emplace(entrada.archivo, &entrada);
+        }
+    }
+    // Listed under the lock: only what is there now counts.
+    std::unordered_set<std::string> nombres;
+    for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
+        nombres.insert(ruta.filename().string());
+        if (!EsArchivoVcf(ruta.filename().string())) {
+            continue;
+        }
+        const auto conocida = conocidas.find(ruta.filename().string());
+        if (std::optional<Tarjeta> tarjeta =
+                LeerTarjeta(ruta, conocida == conocidas.end() ? nullptr : conocida->second)) {
             tarjetas.push_back(std::move(*tarjeta));
         } else {
             ilegibles.insert(ruta.filename().string());
@@ -706,8 +789,9 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         return resultado;
     }
 
-    Escritura escritura(directorio, tarjetas, opciones);
+    Escritura escritura(directorio, tarjetas, opciones, std::move(nombres));
     for (const Edicion& edicion : plan.ediciones) {
+        escritura.Completar(edicion.tarjeta);
         const Tarjeta& tarjeta = tarjetas[edicion.tarjeta];
         escritura.Reemplazar(edicion.tarjeta, EditarTarjeta(tarjeta.texto, tarjeta.leida,
                                                             edicion.persona, edicion.campos));
@@ -726,7 +810,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         const Tarjeta& tarjeta = tarjetas[t];
         estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
                                    tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                   tarjeta.resumen, destino.propia});
+                                   tarjeta.resumen, tarjeta.huella, destino.propia});
     }
     estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
     for (const std::size_t t : plan.quitar) {

@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 
 namespace tulmira {
 
-namespace {
-
-void ComprobarDirectorio(const fs::path& directorio, const std::string& nombre) {
+void ComprobarVdir(const fs::path& directorio) {
+    const std::string nombre = directorio.string();
     const std::optional<struct stat> estado = EstadoDe(directorio, nombre);
     if (!estado) {
         throw ErrorAlmacen(EsEnlaceSimbolico(directorio) ? TipoError::EnlaceRoto
@@ -31,8 +30,6 @@ void ComprobarDirectorio(const fs::path& directorio, const std::string& nombre) 
         throw ErrorAlmacen(TipoError::NoEsDirectorio, nombre);
     }
 }
-
-}  // namespace
 
 bool EsArchivoVcf(std::string_view nombre) {
     return nombre.size() > 4 && nombre.ends_with(".vcf") && nombre.front() != '.';
@@ -51,7 +48,7 @@ ResultadoVdir ExportarVdir(const fs::path& datos, const fs::path& directorio,
 
 std::vector<fs::path> ArchivosVdir(const fs::path& directorio) {
     const std::string nombre = directorio.string();
-    ComprobarDirectorio(directorio, nombre);
+    ComprobarVdir(directorio);
     std::vector<fs::path> archivos = EntradasDe(directorio, nombre);
     std::erase_if(archivos, [](const fs::path& ruta) {
         return !EsArchivoVcf(ruta.filename().string()) || !EsArchivoRegular(ruta);

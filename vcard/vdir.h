@@ -34,6 +34,10 @@ ResultadoVdir ExportarVdir(const std::filesystem::path& datos,
 // file, so never one ArchivoNuevo is writing.
 bool EsArchivoVcf(std::string_view nombre);
 
+// A missing directory (EnlaceRoto where it is a link to nothing), or a name that is no directory,
+// throws ErrorAlmacen.
+void ComprobarVdir(const std::filesystem::path& directorio);
+
 // The files an import of a vdir reads, in name order: what the shell's `*.vcf` gives (no hidden
 // files, no recursion) that is, or leads to, a regular file. A missing directory, or one that
 // cannot be listed, throws ErrorAlmacen.
