@@ -91,4 +91,67 @@ std::vector<std::string> TextosProblemasSincronizacion(const ResultadoSincroniza
     return textos;
 }
 
+namespace {
+
+// The longest line of vdirsyncer's shown, in characters.
+constexpr std::size_t kLargoLineaVdirsyncer = 200;
+
+std::string CausaFalloVdirsyncer(std::string_view par, const FalloVdirsyncer& fallo) {
+    switch (fallo.tipo) {
+        case FalloVdirsyncer::Tipo::NoArranca:
+            return "vdirsyncer no se pudo ejecutar para sincronizar el par " + Citar(par) + ".";
+        case FalloVdirsyncer::Tipo::Interrumpido:
+            return "vdirsyncer se interrumpió mientras sincronizaba el par " + Citar(par) + ".";
+        case FalloVdirsyncer::Tipo::Codigo:
+            break;
+    }
+    return "vdirsyncer no pudo sincronizar el par " + Citar(par) + ": terminó con el código " +
+           std::to_string(fallo.codigo) + ".";
+}
+
+std::string LineasVdirsyncer(const FalloVdirsyncer& fallo) {
+    if (fallo.lineas.empty()) {
+        return {};
+    }
+    std::string texto = "\n\nLo último que escribió vdirsyncer:";
+    for (const std::string& linea : fallo.lineas) {
+        texto += "\n" + TextoMostrable(linea, kLargoLineaVdirsyncer);
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
+                              std::string_view directorio) {
+    const std::string porque = motivo == SinVdirsyncer::NoInstalado
+                                   ? "vdirsyncer no está instalado"
+                                   : "la configuración de vdirsyncer no tiene ningún par para "
+                                     "ese directorio";
+    return CitarArchivo(directorio) + " se sincronizó solo con " + CitarArchivo(datos) + ": " +
+           porque + ".";
+}
+
+std::string TextoEjecutandoVdirsyncer(std::string_view par, bool despues) {
+    return std::string(despues ? "Sincronizando de nuevo" : "Sincronizando") + " el par " +
+           Citar(par) + " de vdirsyncer…";
+}
+
+std::string TextoFalloVdirsyncerAntes(std::string_view par, const FalloVdirsyncer& fallo,
+                                      std::string_view datos, std::string_view directorio) {
+    return CausaFalloVdirsyncer(par, fallo) + " No se sincronizó " + CitarArchivo(datos) + " con " +
+           CitarArchivo(directorio) + "." + LineasVdirsyncer(fallo);
+}
+
+std::string TextoFalloVdirsyncerDespues(std::string_view par, const FalloVdirsyncer* fallo) {
+    const std::string consecuencia =
+        " Puede que no todos los cambios hayan llegado a la otra parte del par.";
+    if (fallo == nullptr) {
+        return "Se canceló la segunda pasada de vdirsyncer con el par " + Citar(par) + "." +
+               consecuencia;
+    }
+    return "Después, " + CausaFalloVdirsyncer(par, *fallo) + consecuencia +
+           LineasVdirsyncer(*fallo);
+}
+
 }  // namespace tulmira

@@ -20,4 +20,37 @@ std::string TextoSincronizacion(const ResultadoSincronizacion& resultado, std::s
 // conflict, naming both versions.
 std::vector<std::string> TextosProblemasSincronizacion(const ResultadoSincronizacion& resultado);
 
+// Why the window synced the directory with personas.dat alone.
+enum class SinVdirsyncer {
+    NoInstalado,  // no vdirsyncer on PATH
+    SinPar,       // its configuration, if readable, has no pair for the directory
+};
+
+// Added to the summary when `directorio` was synced with `datos` alone.
+std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
+                              std::string_view directorio);
+
+// Above the progress of vdirsyncer syncing the pair `par`, before the merge or after it.
+std::string TextoEjecutandoVdirsyncer(std::string_view par, bool despues);
+
+// How a run of vdirsyncer that did not succeed ended.
+struct FalloVdirsyncer {
+    enum class Tipo {
+        NoArranca,     // it could not be started
+        Interrumpido,  // a signal ended it
+        Codigo,        // it exited with a status other than 0
+    };
+    Tipo tipo = Tipo::Codigo;
+    int codigo = 0;
+    // The last lines it wrote to standard error, as it wrote them; shown made safe.
+    std::vector<std::string> lineas;
+};
+
+// The run before the merge failed, so nothing was merged.
+std::string TextoFalloVdirsyncerAntes(std::string_view par, const FalloVdirsyncer& fallo,
+                                      std::string_view datos, std::string_view directorio);
+
+// Added to the summary when the run after the merge failed, or was cancelled (no `fallo`).
+std::string TextoFalloVdirsyncerDespues(std::string_view par, const FalloVdirsyncer* fallo);
+
 }  // namespace tulmira

@@ -22,6 +22,11 @@ ElectorDestino& DestinoActual() {
     return elector;
 }
 
+ElectorDirectorio& DirectorioActual() {
+    static ElectorDirectorio elector;
+    return elector;
+}
+
 }  // namespace
 
 QStringList ElegirArchivosVcard(QWidget* padre) {
@@ -48,12 +53,24 @@ QString ElegirDestinoVcard(QWidget* padre, const QString& propuesto) {
     return dialogo.selectedFiles().value(0);
 }
 
+QString ElegirDirectorioSincronizacion(QWidget* padre, const QString& propuesto) {
+    if (DirectorioActual()) {
+        return DirectorioActual()(padre, propuesto);
+    }
+    return QFileDialog::getExistingDirectory(padre, QStringLiteral("Sincronizar contactos"),
+                                             propuesto);
+}
+
 ElectorArchivos SustituirElectorArchivos(ElectorArchivos nuevo) {
     return std::exchange(ArchivosActual(), std::move(nuevo));
 }
 
 ElectorDestino SustituirElectorDestino(ElectorDestino nuevo) {
     return std::exchange(DestinoActual(), std::move(nuevo));
+}
+
+ElectorDirectorio SustituirElectorDirectorio(ElectorDirectorio nuevo) {
+    return std::exchange(DirectorioActual(), std::move(nuevo));
 }
 
 }  // namespace tulmira

@@ -7,13 +7,16 @@
 #include <exception>
 #include <optional>
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "store/agregar.h"
@@ -23,11 +26,15 @@
 #include "store/error_almacen.h"
 #include "store/ordenar.h"
 #include "textos/exportacion.h"
+#include "textos/sincronizacion.h"
 #include "textos/texto_error.h"
 #include "textos/ventana.h"
+#include "ui/ajustes.h"
 #include "ui/boton_ajustado.h"
 #include "ui/caja_texto.h"
+#include "ui/configuracion_vdirsyncer.h"
 #include "ui/dialogos_archivo.h"
+#include "ui/ejecucion_vdirsyncer.h"
 #include "ui/icono.h"
 #include "ui/intercambio_vcard.h"
 #include "ui/lectura_importacion.h"
@@ -35,8 +42,22 @@
 #include "ui/mensajes.h"
 #include "ui/orden_rechazada.h"
 #include "vcard/importacion.h"
+#include "vcard/sincronizacion.h"
 
 namespace tulmira {
+
+struct frmPersonas::EstadoSincronizacion {
+    // As the system takes it, and as the texts name it.
+    std::filesystem::path directorio;
+    std::string nombre;
+    // vdirsyncer and the pair that syncs the directory; none without either.
+    QString programa;
+    std::optional<ParVdirsyncer> par;
+    std::optional<SinVdirsyncer> sinVdirsyncer;
+    // Once merged.
+    bool fusionado = false;
+    ResultadoSincronizacion resultado;
+};
 
 namespace {
 
@@ -93,7 +114,9 @@ frmPersonas::frmPersonas(QWidget* padre) : QWidget(padre) {
     Text1[0]->setFocus();
 }
 
-frmPersonas::~frmPersonas() = default;
+frmPersonas::~frmPersonas() {
+    m_vdirsyncer.reset();
+}
 
 void frmPersonas::CrearControles() {
     struct Caja {
@@ -476,12 +499,156 @@ void frmPersonas::contextMenuEvent(QContextMenuEvent* evento) {
     QMenu menu(this);
     const QAction* importar = menu.addAction(QStringLiteral("Importar contactos de vCard…"));
     const QAction* exportar = menu.addAction(QStringLiteral("Exportar contactos a vCard…"));
+    QAction* sincronizar = menu.addAction(QStringLiteral("Sincronizar contactos…"));
+    sincronizar->setEnabled(!m_sincronizacion);
     const QAction* elegida = menu.exec(evento->globalPos());
     if (elegida == importar) {
         Ejecutar(&frmPersonas::ImportarDeMenu);
     } else if (elegida == exportar) {
         Ejecutar(&frmPersonas::ExportarDeMenu);
+    } else if (elegida == sincronizar) {
+        Ejecutar(&frmPersonas::SincronizarDeMenu);
+        if (!m_sincronizacion) {
+            emit SincronizacionTerminada();
+        }
     }
+}
+
+void frmPersonas::closeEvent(QCloseEvent* evento) {
+    m_vdirsyncer.reset();
+    m_sincronizacion.reset();
+    QWidget::closeEvent(evento);
+}
+
+void frmPersonas::SincronizarDeMenu() {
+    if (m_sincronizacion) {
+        return;
+    }
+    QString directorio = DirectorioSincronizacion();
+    if (directorio.isEmpty() || !QFileInfo(directorio).isDir()) {
+        // Opens where the directory was, or at its nearest ancestor still there.
+        QString propuesto = directorio.isEmpty() ? QDir::homePath() : directorio;
+        while (!QFileInfo(propuesto).isDir() && QFileInfo(propuesto).absolutePath() != propuesto) {
+            propuesto = QFileInfo(propuesto).absolutePath();
+        }
+        directorio = ElegirDirectorioSincronizacion(this, propuesto);
+        if (directorio.isEmpty()) {
+            return;
+        }
+        RecordarDirectorioSincronizacion(directorio);
+    }
+    auto estado = std::make_unique<EstadoSincronizacion>();
+    estado->directorio = RutaMostrada(QFile::encodeName(directorio).toStdString());
+    estado->nombre = NombreMostrado(estado->directorio);
+    estado->programa = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
+    if (estado->programa.isEmpty()) {
+        estado->sinVdirsyncer = SinVdirsyncer::NoInstalado;
+    } else {
+        estado->par = BuscarParVdirsyncer(directorio);
+        if (!estado->par) {
+            estado->sinVdirsyncer = SinVdirsyncer::SinPar;
+        }
+    }
+    if (estado->sinVdirsyncer) {
+        SincronizarSinVdirsyncer(std::move(estado));
+        return;
+    }
+    m_sincronizacion = std::move(estado);
+    IniciarVdirsyncer();
+}
+
+void frmPersonas::SincronizarSinVdirsyncer(std::unique_ptr<EstadoSincronizacion> estado) {
+    estado->resultado = SincronizarVdir(kArchivoDatos, estado->directorio);
+    MostrarResumen(*estado, {}, false);
+}
+
+void frmPersonas::IniciarVdirsyncer() {
+    const EstadoSincronizacion& estado = *m_sincronizacion;
+    m_vdirsyncer = std::make_unique<EjecucionVdirsyncer>(
+        this, estado.programa, *estado.par,
+        Texto(TextoEjecutandoVdirsyncer(estado.par->nombre.toStdString(), estado.fusionado)));
+    // Queued, so that the run is not within its own signal when it is destroyed here.
+    connect(m_vdirsyncer.get(), &EjecucionVdirsyncer::Terminada, this,
+            &frmPersonas::VdirsyncerTerminado, Qt::QueuedConnection);
+    m_vdirsyncer->Iniciar();
+}
+
+void frmPersonas::VdirsyncerTerminado() {
+    // A run the window has already let go of, as it closed, has nothing more to do.
+    if (!m_vdirsyncer || m_vdirsyncer->Resultado() == EjecucionVdirsyncer::Final::EnCurso) {
+        return;
+    }
+    const std::unique_ptr<EjecucionVdirsyncer> ejecucion = std::move(m_vdirsyncer);
+    if (m_sincronizacion->fusionado) {
+        Ejecutar([this, &ejecucion] { TrasSegundaPasada(*ejecucion); });
+    } else {
+        Ejecutar([this, &ejecucion] { TrasPrimeraPasada(*ejecucion); });
+    }
+    if (!m_sincronizacion) {
+        emit SincronizacionTerminada();
+    }
+}
+
+void frmPersonas::TrasPrimeraPasada(const EjecucionVdirsyncer& ejecucion) {
+    // The sync ends here, whatever stops it, unless the second run starts.
+    std::unique_ptr<EstadoSincronizacion> estado = std::move(m_sincronizacion);
+    switch (ejecucion.Resultado()) {
+        case EjecucionVdirsyncer::Final::Cancelada:
+            return;
+        case EjecucionVdirsyncer::Final::Fallo:
+            MostrarMensaje(
+                this, Gravedad::Error,
+                Texto(TextoFalloVdirsyncerAntes(estado->par->nombre.toStdString(),
+                                                ejecucion.Fallo(), kArchivoDatos, estado->nombre)));
+            return;
+        case EjecucionVdirsyncer::Final::Bien:
+        case EjecucionVdirsyncer::Final::EnCurso:
+            break;
+    }
+    estado->resultado = SincronizarVdir(kArchivoDatos, estado->directorio);
+    estado->fusionado = true;
+    m_sincronizacion = std::move(estado);
+    IniciarVdirsyncer();
+}
+
+void frmPersonas::TrasSegundaPasada(const EjecucionVdirsyncer& ejecucion) {
+    const std::unique_ptr<EstadoSincronizacion> estado = std::move(m_sincronizacion);
+    const std::string par = estado->par->nombre.toStdString();
+    switch (ejecucion.Resultado()) {
+        case EjecucionVdirsyncer::Final::Cancelada:
+            MostrarResumen(*estado, Texto(TextoFalloVdirsyncerDespues(par, nullptr)), true);
+            return;
+        case EjecucionVdirsyncer::Final::Fallo:
+            MostrarResumen(*estado, Texto(TextoFalloVdirsyncerDespues(par, &ejecucion.Fallo())),
+                           true);
+            return;
+        case EjecucionVdirsyncer::Final::Bien:
+        case EjecucionVdirsyncer::Final::EnCurso:
+            break;
+    }
+    MostrarResumen(*estado, {}, false);
+}
+
+void frmPersonas::MostrarResumen(const EstadoSincronizacion& estado, const QString& nota,
+                                 bool aviso) {
+    Ejecutar(&frmPersonas::cmdVerlista_Click);
+    QString texto = Texto(TextoSincronizacion(estado.resultado, kArchivoDatos, estado.nombre));
+    if (estado.sinVdirsyncer) {
+        texto +=
+            u' ' + Texto(TextoSoloConDatos(*estado.sinVdirsyncer, kArchivoDatos, estado.nombre));
+    }
+    const std::vector<std::string> problemas = TextosProblemasSincronizacion(estado.resultado);
+    if (!problemas.empty()) {
+        texto += u'\n';
+        for (const std::string& problema : problemas) {
+            texto += u'\n' + Texto(problema);
+        }
+    }
+    if (!nota.isEmpty()) {
+        texto += QStringLiteral("\n\n") + nota;
+    }
+    MostrarMensaje(this, aviso || !estado.resultado.cabe ? Gravedad::Aviso : Gravedad::Informacion,
+                   texto);
 }
 
 void frmPersonas::dragEnterEvent(QDragEnterEvent* evento) {

@@ -23,6 +23,7 @@ namespace tulmira {
 struct Agregado;
 enum class LimiteRegistros;
 class BotonAjustado;
+class EjecucionVdirsyncer;
 class LecturaImportacion;
 class ListaDesplegable;
 
@@ -36,7 +37,7 @@ class frmPersonas : public QWidget {
 
 public:
     explicit frmPersonas(QWidget* padre = nullptr);
-    // Cancels a reading still under way.
+    // Cancels a reading or a run of vdirsyncer still under way.
     ~frmPersonas() override;
 
     // The handlers. Those that run one another let a storage error or a refusal pass, so a
@@ -59,11 +60,16 @@ public:
 signals:
     // A proposal has ended: imported, declined, cancelled or stopped by an error.
     void PropuestaTerminada();
+    // A sync picked from the menu has ended: done, cancelled or stopped by an error; one that
+    // the window's closing cancels ends without it.
+    void SincronizacionTerminada();
 
 protected:
     // Right-click on the background, outside every control, or the menu key where the focused
-    // control has no menu of its own: import and export.
+    // control has no menu of its own: import, export and sync.
     void contextMenuEvent(QContextMenuEvent* evento) override;
+    // Cancels a run of vdirsyncer under way and waits for it to end; nothing is merged after.
+    void closeEvent(QCloseEvent* evento) override;
     // Only local vCard files (.vcf, .vcard), dropped anywhere the controls leave to the window.
     void dragEnterEvent(QDragEnterEvent* evento) override;
     void dragMoveEvent(QDragMoveEvent* evento) override;
@@ -83,6 +89,18 @@ private:
     void Importar(LecturaImportacion& lectura);
     void ImportarDeMenu();
     void ExportarDeMenu();
+
+    // The sync with a vdir: vdirsyncer on the vdir's pair, when it has one, then the merge of
+    // personas.dat and the vdir, then vdirsyncer again; without a pair, the merge alone. The
+    // list is loaded after, and the summary shown.
+    struct EstadoSincronizacion;
+    void SincronizarDeMenu();
+    void IniciarVdirsyncer();
+    void VdirsyncerTerminado();
+    void TrasPrimeraPasada(const EjecucionVdirsyncer& ejecucion);
+    void TrasSegundaPasada(const EjecucionVdirsyncer& ejecucion);
+    void SincronizarSinVdirsyncer(std::unique_ptr<EstadoSincronizacion> estado);
+    void MostrarResumen(const EstadoSincronizacion& estado, const QString& nota, bool aviso);
 
     // Steps 1 to 4 of add, shared with modify: append the boxes' contact, then empty the boxes.
     // Returns what the append needs to be taken back. With LimiteRegistros::Capacidad, refuses
@@ -123,6 +141,9 @@ private:
 
     std::unique_ptr<LecturaImportacion> m_lectura;
     std::deque<std::vector<std::filesystem::path>> m_pendientes;
+    // A sync under way, and its run of vdirsyncer while there is one.
+    std::unique_ptr<EstadoSincronizacion> m_sincronizacion;
+    std::unique_ptr<EjecucionVdirsyncer> m_vdirsyncer;
 };
 
 }  // namespace tulmira

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "ui/traduccion_qt.h"
 #include "ui/ventana_accesible.h"
@@ -112,6 +115,13 @@ void BaseVentana::init() {
         m_propuestos << propuesto;
         return m_destinoElegido;
     });
+    m_directorioElegido.clear();
+    m_directoriosPropuestos.clear();
+    m_electorDirectorioAnterior =
+        SustituirElectorDirectorio([this](QWidget*, const QString& propuesto) {
+            m_directoriosPropuestos << propuesto;
+            return m_directorioElegido;
+        });
     m_ventana = std::make_unique<frmPersonas>();
     m_propuestas = std::make_unique<QSignalSpy>(m_ventana.get(), &frmPersonas::PropuestaTerminada);
     m_ventana->Form_Load();
@@ -135,6 +145,7 @@ void BaseVentana::cleanup() {
     SustituirPreguntador(std::move(m_preguntadorAnterior));
     SustituirElectorArchivos(std::move(m_electorArchivosAnterior));
     SustituirElectorDestino(std::move(m_electorDestinoAnterior));
+    SustituirElectorDirectorio(std::move(m_electorDirectorioAnterior));
     QDir::setCurrent(m_directorioAnterior);
     m_directorio.reset();
     QVERIFY2(abiertas.isEmpty(), qPrintable(abiertas.join(u' ')));
@@ -192,4 +203,33 @@ void BaseVentana::Proponer(const QStringList& archivos) {
 
 void BaseVentana::EsperarPropuestas(qsizetype n) {
     QTRY_COMPARE(m_propuestas->size(), n);
+}
+
+QStringList BaseVentana::MenuContextual(QWidget* destino, QPoint punto, const QString& entrada,
+                                        QContextMenuEvent::Reason motivo) {
+    QStringList entradas;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        QAction* elegida = nullptr;
+        for (QAction* accion : menu->actions()) {
+            entradas << accion->text();
+            if (!entrada.isEmpty() && accion->text().startsWith(entrada)) {
+                elegida = accion;
+            }
+        }
+        if (elegida && elegida->isEnabled()) {
+            menu->setActiveAction(elegida);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    QContextMenuEvent evento(motivo, punto, destino->mapToGlobal(punto));
+    QApplication::sendEvent(destino, &evento);
+    // Runs the timer when no menu opened.
+    QCoreApplication::processEvents();
+    return entradas;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QList>
 #include <QObject>
 #include <QSignalSpy>
@@ -63,6 +64,11 @@ protected:
     void Proponer(const QStringList& archivos);
     // Waits until the window has ended `n` proposals since the test began.
     void EsperarPropuestas(qsizetype n);
+    // Opens the context menu as a right-click at `punto` of `destino` does and picks the entry
+    // that starts with `entrada`, if there is one and it is enabled; returns the menu's entries,
+    // none when no menu opened.
+    QStringList MenuContextual(QWidget* destino, QPoint punto, const QString& entrada,
+                               QContextMenuEvent::Reason motivo = QContextMenuEvent::Mouse);
 
     QList<std::pair<tulmira::Gravedad, QString>> m_mensajes;
     QList<tulmira::Pregunta> m_preguntas;
@@ -70,6 +76,9 @@ protected:
     QStringList m_archivosElegidos;
     QString m_destinoElegido;
     QStringList m_propuestos;
+    // What the directory chooser answers, and where it was asked to open, once a question.
+    QString m_directorioElegido;
+    QStringList m_directoriosPropuestos;
     std::unique_ptr<tulmira::frmPersonas> m_ventana;
     std::unique_ptr<QSignalSpy> m_propuestas;
 
@@ -80,6 +89,7 @@ private:
     tulmira::Preguntador m_preguntadorAnterior;
     tulmira::ElectorArchivos m_electorArchivosAnterior;
     tulmira::ElectorDestino m_electorDestinoAnterior;
+    tulmira::ElectorDirectorio m_electorDirectorioAnterior;
 };
 
 template <typename Prueba>

@@ -90,12 +90,6 @@ private slots:
     void exportarConElDialogo_data();
     void exportarConElDialogo();
     void dialogosDeQtEnEspanol();
-
-private:
-    // Opens the context menu as a right-click at `punto` of `destino` does and picks the entry
-    // that starts with `entrada`, if any; returns the menu's entries, none when no menu opened.
-    QStringList MenuContextual(QWidget* destino, QPoint punto, const QString& entrada,
-                               QContextMenuEvent::Reason motivo = QContextMenuEvent::Mouse);
 };
 
 void PruebaIntercambio::importar_data() {
@@ -589,36 +583,6 @@ void PruebaIntercambio::soltarNombreEnBytes() {
     QCOMPARE(Archivo(), Lineas({"Bravo", "Cano"}));
 }
 
-QStringList PruebaIntercambio::MenuContextual(QWidget* destino, QPoint punto,
-                                              const QString& entrada,
-                                              QContextMenuEvent::Reason motivo) {
-    QStringList entradas;
-    QTimer::singleShot(0, this, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            return;
-        }
-        QAction* elegida = nullptr;
-        for (QAction* accion : menu->actions()) {
-            entradas << accion->text();
-            if (!entrada.isEmpty() && accion->text().startsWith(entrada)) {
-                elegida = accion;
-            }
-        }
-        if (elegida) {
-            menu->setActiveAction(elegida);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            menu->close();
-        }
-    });
-    QContextMenuEvent evento(motivo, punto, destino->mapToGlobal(punto));
-    QApplication::sendEvent(destino, &evento);
-    // Runs the timer when no menu opened.
-    QCoreApplication::processEvents();
-    return entradas;
-}
-
 void PruebaIntercambio::menuContextual_data() {
     QTest::addColumn<QString>("destino");
     QTest::addColumn<bool>("teclado");
@@ -659,7 +623,8 @@ void PruebaIntercambio::menuContextual() {
                        teclado ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse);
 
     const QStringList propias = {QStringLiteral("Importar contactos de vCard…"),
-                                 QStringLiteral("Exportar contactos a vCard…")};
+                                 QStringLiteral("Exportar contactos a vCard…"),
+                                 QStringLiteral("Sincronizar contactos…")};
     if (menu != QLatin1String("ventana")) {
         QCOMPARE(entradas.isEmpty(), menu.isEmpty());
         for (const QString& entrada : propias) {
@@ -754,7 +719,7 @@ void PruebaIntercambio::exportar() {
     const QStringList entradas =
         MenuContextual(m_ventana.get(), kFondo, QStringLiteral("Exportar"));
 
-    QCOMPARE(entradas.size(), 2);
+    QCOMPARE(entradas.size(), 3);
     QCOMPARE(m_propuestos, QStringList{QDir::current().absoluteFilePath("contactos.vcf")});
     QCOMPARE(Archivo(),
              caso == QLatin1String("sin datos") ? QByteArray("(no se puede leer)") : datos);
