@@ -310,12 +310,9 @@ class Servidor:
                 self.proceso.wait()
 
 
-# Both pairs with the local side winning. Tulmira's pair: the recipe syncs right before and right
-# after `tulmira --sincronizar-vdir`, so a vdir card differs from the server's only by what Tulmira
-# just merged, which already holds the server's version of a moment before; letting the server win
-# would put that older version back and the next sync would take it as an edit made elsewhere,
-# undoing in personas.dat what Tulmira had kept. The phone's pair does as a phone does: its own
-# edits win.
+# Tulmira's pair as the README gives it, with no conflict_resolution: the merge is Tulmira's, and
+# a card changed on the server while Tulmira merged is reported rather than overwritten either
+# way. The phone's pair does as a phone does: its own edits win.
 CONFIGURACION_VDIRSYNCER = """\
 [general]
 status_path = "%(estado)s"
@@ -324,7 +321,6 @@ status_path = "%(estado)s"
 a = "tulmira_vdir"
 b = "tulmira_servidor"
 collections = null
-conflict_resolution = "a wins"
 
 [storage tulmira_vdir]
 type = "filesystem"
