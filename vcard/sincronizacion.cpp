@@ -716,11 +716,6 @@ std::vector<Persona> LeerRegistros(const fs::path& datos) {
     return registros;
 }
 
-std::optional<std::string> BytesDe(const fs::path& ruta) {
-    struct stat estado {};
-    return LeerEntero(ruta, estado, kLimiteArchivo);
-}
-
 }  // namespace
 
 ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& directorio,
@@ -739,15 +734,6 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     const std::string identidad = IdentidadDatos(datos);
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
     std::optional<EstadoSincronizacion> anterior = EstadoDe(estados, identidad);
-    // What a sync killed mid-write left: only beside names Tulmira writes.
-    BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
-        return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
-               (anterior && std::any_of(anterior->entradas.begin(), anterior->entradas.end(),
-                                        [destino](const EntradaEstado& entrada) {
-                                            return entrada.archivo == destino;
-                                        }));
-    });
-
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
     std::unordered_map<std::string, const EntradaEstado*> conocidas;
@@ -758,9 +744,12 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     }
     // Listed under the lock: only what is there now counts.
     std::unordered_set<std::string> nombres;
+    bool ocultos = false;
     for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
-        nombres.insert(ruta.filename().string());
-        if (!EsArchivoVcf(ruta.filename().string())) {
+        const std::string archivo = ruta.filename().string();
+        ocultos = ocultos || (archivo.front() == '.' && archivo != kArchivoEstado);
+        nombres.insert(archivo);
+        if (!EsArchivoVcf(archivo)) {
             continue;
         }
         const auto conocida = conocidas.find(ruta.filename().string());
@@ -770,6 +759,16 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         } else {
             ilegibles.insert(ruta.filename().string());
         }
+    }
+    if (ocultos) {
+        // What a sync killed mid-write left: only beside names Tulmira writes.
+        BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
+            return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
+                   (anterior && std::any_of(anterior->entradas.begin(), anterior->entradas.end(),
+                                            [destino](const EntradaEstado& entrada) {
+                                                return entrada.archivo == destino;
+                                            }));
+        });
     }
     const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles),
                                         std::move(anterior));
@@ -831,13 +830,17 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
               });
     const auto nuestro = std::find_if(estados.begin(), estados.end(),
                                       [&](const auto& otro) { return otro.datos == identidad; });
+    // Written only when it says something new: a first sync that paired nothing leaves no file.
+    if (nuestro != estados.end() ? *nuestro == estado : estado.entradas.empty()) {
+        return resultado;
+    }
     if (nuestro != estados.end()) {
         *nuestro = std::move(estado);
     } else {
         estados.push_back(std::move(estado));
     }
     const std::string texto = TextoEstados(estados);
-    if (BytesDe(directorio / kArchivoEstado) != texto) {
+    {
         ArchivoNuevo nuevo(directorio / kArchivoEstado, (directorio / kArchivoEstado).string(),
                            nullptr);
         nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
