@@ -180,14 +180,14 @@ std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
 }
 
 // This personas.dat's state; another's is as if there were none.
-std::optional<EstadoSincronizacion> EstadoDe(const std::vector<EstadoSincronizacion>& estados,
-                                             const std::string& datos) {
+const EstadoSincronizacion* EstadoDe(const std::vector<EstadoSincronizacion>& estados,
+                                     const std::string& datos) {
     for (const EstadoSincronizacion& estado : estados) {
         if (estado.datos == datos) {
-            return estado;
+            return &estado;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // A name an export gives a new card: `<UID>.vcf`, the UID in lower-case 8-4-4-4-12 form.
@@ -239,14 +239,15 @@ struct Plan {
 
 class Sincronizacion {
 public:
+    // Holds `tarjetas` and `estado` by reference: planning only reads them.
     Sincronizacion(ModoSincronizacion modo, const OpcionesVcard& opciones,
-                   std::vector<Tarjeta> tarjetas, std::unordered_set<std::string> ilegibles,
-                   std::optional<EstadoSincronizacion> estado)
+                   const std::vector<Tarjeta>& tarjetas, std::unordered_set<std::string> ilegibles,
+                   const EstadoSincronizacion* estado)
         : m_modo(modo),
           m_opciones(opciones),
-          m_tarjetas(std::move(tarjetas)),
+          m_tarjetas(tarjetas),
           m_ilegibles(std::move(ilegibles)),
-          m_estado(std::move(estado)) {}
+          m_estado(estado) {}
 
     Plan Planear(const std::vector<Persona>& registros) const;
 
@@ -264,9 +265,9 @@ private:
 
     ModoSincronizacion m_modo;
     const OpcionesVcard& m_opciones;
-    std::vector<Tarjeta> m_tarjetas;
+    const std::vector<Tarjeta>& m_tarjetas;
     std::unordered_set<std::string> m_ilegibles;  // `*.vcf` names that hold no one card now
-    std::optional<EstadoSincronizacion> m_estado;
+    const EstadoSincronizacion* m_estado;
 };
 
 // Pairs the free items of two lists that are each other's only match by `igual`.
@@ -733,7 +734,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
-    std::optional<EstadoSincronizacion> anterior = EstadoDe(estados, identidad);
+    const EstadoSincronizacion* anterior = EstadoDe(estados, identidad);
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
     std::unordered_map<std::string, const EntradaEstado*> conocidas;
@@ -762,7 +763,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     }
     if (ocultos) {
         // What a sync killed mid-write left: only beside names Tulmira writes.
-        BorrarAbandonados(directorio, [&anterior](std::string_view destino) {
+        BorrarAbandonados(directorio, [anterior](std::string_view destino) {
             return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
                    (anterior && std::any_of(anterior->entradas.begin(), anterior->entradas.end(),
                                             [destino](const EntradaEstado& entrada) {
@@ -770,8 +771,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                                             }));
         });
     }
-    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles),
-                                        std::move(anterior));
+    const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles), anterior);
 
     Plan plan;
     if (!exportar) {
