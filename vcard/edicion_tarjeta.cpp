@@ -53,13 +53,10 @@ private:
     std::vector<std::size_t> m_inicios;
 };
 
-// One property's content line, as written: its group and name, its parameters, its value.
+// One property's content line, as written: its group and name, and its parameters.
 struct Propiedad {
     std::string nombre;  // with its group, as written
     std::vector<std::string> parametros;
-    std::string valor;  // the value's bytes, folding and soft line breaks taken out
-    bool quotedPrintable = false;
-    std::optional<std::string> juego;  // CHARSET, upper case
 };
 
 bool EsFinDeLinea(char c) {
@@ -79,9 +76,10 @@ std::size_t SaltarPliegue(std::string_view tramo, std::size_t i, bool version21)
 }
 
 bool Mismo(std::string_view parametro, std::string_view nombre) {
-    return IgualesSinMayusculas(parametro, nombre);
+    return IgualesSinMayusculas(SinBlancos(parametro), nombre);
 }
 
+// The header of the property at `tramo`, up to the ':' that ends it outside quotes.
 Propiedad Partir(std::string_view tramo, bool version21) {
     Propiedad propiedad;
     std::string cabecera;
@@ -101,7 +99,6 @@ Propiedad Partir(std::string_view tramo, bool version21) {
         }
         cabecera += c;
     }
-
     std::size_t desde = 0;
     comillas = false;
     for (std::size_t j = 0; j <= cabecera.size(); ++j) {
@@ -118,50 +115,7 @@ Propiedad Partir(std::string_view tramo, bool version21) {
             desde = j + 1;
         }
     }
-    for (const std::string& parametro : propiedad.parametros) {
-        const std::size_t igual = parametro.find('=');
-        const std::string_view nombre = std::string_view(parametro).substr(0, igual);
-        const std::string_view valor = igual == std::string::npos
-                                           ? std::string_view(parametro)
-                                           : std::string_view(parametro).substr(igual + 1);
-        if ((igual == std::string::npos || Mismo(nombre, "ENCODING")) &&
-            Mismo(valor, "QUOTED-PRINTABLE")) {
-            propiedad.quotedPrintable = true;
-        } else if (igual != std::string::npos && Mismo(nombre, "CHARSET")) {
-            std::string juego;
-            for (const char c : valor) {
-                juego += Mayuscula(c);
-            }
-            propiedad.juego = std::move(juego);
-        }
-    }
-
-    while (i < tramo.size()) {
-        const char c = tramo[i];
-        if (EsFinDeLinea(c)) {
-            // A soft line break of QUOTED-PRINTABLE continues the value with nothing between.
-            if (propiedad.quotedPrintable && !propiedad.valor.empty() &&
-                propiedad.valor.back() == '=') {
-                propiedad.valor.pop_back();
-                i = SaltarPliegue(tramo, i, true);
-            } else {
-                i = SaltarPliegue(tramo, i, version21);
-            }
-            continue;
-        }
-        propiedad.valor += c;
-        ++i;
-    }
     return propiedad;
-}
-
-std::u32string Texto(const Propiedad& propiedad, bool version21) {
-    const std::string bytes =
-        propiedad.quotedPrintable ? DecodificarQuotedPrintable(propiedad.valor) : propiedad.valor;
-    const Juego juego = propiedad.juego ? JuegoDe(*propiedad.juego)
-                        : version21     ? Juego::Utf8OCp1252
-                                        : Juego::Utf8;
-    return DecodificarJuego(bytes, juego).value_or(std::u32string());
 }
 
 // Parameters that describe the old value's bytes, which the new value does not have.
@@ -278,9 +232,6 @@ public:
     Propiedad Leer(TramoLineas tramo) const {
         return Partir(m_renglones.Tramo(tramo), m_tarjeta.version21);
     }
-    std::u32string TextoDe(const Propiedad& propiedad) const {
-        return Texto(propiedad, m_tarjeta.version21);
-    }
 
     // Puts `valor` in the property at `tramo`, or adds it as `nombre` when the card has none;
     // an empty `valor` removes it.
@@ -336,15 +287,12 @@ std::u32string Recortado(const Persona& p, std::size_t campo) {
 }
 
 // TEL and EMAIL: the new value in the old one's URI form, if it had one.
-std::optional<std::string> Contacto(const Edicion& edicion, TramoLineas tramo, std::u32string valor,
-                                    std::string_view esquema) {
+std::optional<std::string> Contacto(const std::optional<std::u32string>& antes,
+                                    std::u32string valor, std::string_view esquema) {
     if (valor.empty()) {
         return std::nullopt;
     }
-    std::string prefijo;
-    if (tramo.Hay()) {
-        prefijo = Esquema(edicion.TextoDe(edicion.Leer(tramo)), esquema);
-    }
+    const std::string prefijo = antes ? Esquema(*antes, esquema) : std::string();
     if (!prefijo.empty() && esquema == "tel:") {
         std::replace(valor.begin(), valor.end(), U' ', U'-');  // a tel: URI has no spaces
     }
@@ -373,17 +321,19 @@ std::string EditarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta, c
     const LineasTarjeta& lineas = tarjeta.lineas;
 
     if (campos[0] || campos[1]) {
-        Componentes n(5);
-        if (lineas.n.Hay()) {
-            n = DividirEstructurado(edicion.TextoDe(edicion.Leer(lineas.n)), 5).componentes;
-            n.resize(5);
+        Componentes n = DividirEstructurado(tarjeta.textoN, 5).componentes;
+        n.resize(5);
+        // A card whose N names no one took its surname from FN or ORG: N now says it, as the
+        // card wrote it, never as the field cut or folded it.
+        if (n[0].empty() && n[1].empty() && n[2].empty() && !campos[0]) {
+            const std::optional<std::u32string>& fuente =
+                tarjeta.fn && !Recortar(*tarjeta.fn).empty() ? tarjeta.fn : tarjeta.organizacion;
+            n[0] = Unico(fuente ? Recortar(*fuente) : std::u32string_view());
         }
-        // A card whose N names no one took its surname from FN or ORG: N now says it.
-        const bool sinNombres = n[0].empty() && n[1].empty() && n[2].empty();
-        if (campos[0] || sinNombres) {
+        if (campos[0]) {
             n[0] = Unico(Recortado(p, 0));
         }
-        if (campos[1] || sinNombres) {
+        if (campos[1]) {
             n[1] = Unico(Recortado(p, 1));
             n[2].clear();
         }
@@ -396,21 +346,17 @@ std::string EditarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta, c
             ValorTexto(nombre + (nombre.empty() || apellido.empty() ? U"" : U" ") + apellido));
     }
     if (campos[2]) {
-        Componentes adr(7);
-        if (lineas.adr.Hay()) {
-            adr = DividirEstructurado(edicion.TextoDe(edicion.Leer(lineas.adr)), 7).componentes;
-            adr.resize(7);
-        }
+        Componentes adr = DividirEstructurado(tarjeta.textoAdr, 7).componentes;
+        adr.resize(7);
         adr[2] = Unico(Recortado(p, 2));
         edicion.Poner(lineas.adr, "ADR",
                       Vacios(adr) ? std::nullopt : std::optional(Estructurado(adr)));
     }
     if (campos[3]) {
-        edicion.Poner(lineas.tel, "TEL", Contacto(edicion, lineas.tel, Recortado(p, 3), "tel:"));
+        edicion.Poner(lineas.tel, "TEL", Contacto(tarjeta.telefono, Recortado(p, 3), "tel:"));
     }
     if (campos[4]) {
-        edicion.Poner(lineas.email, "EMAIL",
-                      Contacto(edicion, lineas.email, Recortado(p, 4), "mailto:"));
+        edicion.Poner(lineas.email, "EMAIL", Contacto(tarjeta.email, Recortado(p, 4), "mailto:"));
     }
     return edicion.Resultado();
 }

@@ -191,6 +191,17 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
     if (!LeerRegistros(registros, estados)) {
         return {};
     }
+    // Two entries for one file would pair one card twice.
+    for (const EstadoSincronizacion& estado : estados) {
+        std::vector<std::string_view> archivos;
+        for (const EntradaEstado& e : estado.entradas) {
+            archivos.push_back(e.archivo);
+        }
+        std::sort(archivos.begin(), archivos.end());
+        if (std::adjacent_find(archivos.begin(), archivos.end()) != archivos.end()) {
+            return {};
+        }
+    }
     return estados;
 }
 

@@ -127,6 +127,7 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             n.componentes.resize(3);
             tarjeta.tieneN = true;
             tarjeta.lineas.n = lineas;
+            tarjeta.textoN = texto;
             tarjeta.apellidos = std::move(n.componentes[0]);
             tarjeta.nombres = std::move(n.componentes[1]);
             tarjeta.adicionales = std::move(n.componentes[2]);
@@ -138,6 +139,7 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
             tarjeta.calle = std::move(adr.componentes[2]);
             rangos.direccion = cabecera.rango;
             tarjeta.lineas.adr = lineas;
+            tarjeta.textoAdr = texto;
         }
     } else {
         std::u32string valor = TextoSinEscapes(texto);

@@ -55,6 +55,10 @@ struct TarjetaLeida {
     std::optional<std::u32string> telefono;
     std::optional<std::u32string> email;
     std::optional<std::u32string> uid;  // the first UID, as written
+    // The mapped N's and ADR's values decoded, escapes still in: what an edit in place keeps of
+    // the components Tulmira does not hold.
+    std::u32string textoN;
+    std::u32string textoAdr;
     bool version21 = false;
     LineasTarjeta lineas;
 };

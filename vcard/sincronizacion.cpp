@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <streambuf>
@@ -25,7 +26,9 @@
 #include "vcard/edicion_tarjeta.h"
 #include "vcard/estado_sincronizacion.h"
 #include "vcard/lector.h"
+#include "vcard/plan_pendiente.h"
 #include "vcard/uid.h"
+#include "vcard/utf16.h"
 #include "vcard/utf8.h"
 #include "vcard/vdir.h"
 
@@ -107,6 +110,22 @@ HuellaArchivo Huella(const struct stat& estado) {
             estado.st_ctim.tv_sec * kNano + estado.st_ctim.tv_nsec};
 }
 
+// A file changed within this window of the time it is looked at may change again within the same
+// clock tick, so its times cannot vouch for it (coarse clocks: FAT, some network mounts).
+constexpr std::chrono::seconds kMargenReloj{2};
+
+// The file's huella, or none that any file matches while its last change is that recent.
+HuellaArchivo HuellaFiable(const struct stat& estado) {
+    const HuellaArchivo huella = Huella(estado);
+    const auto ahora = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    if (ahora - huella.cambiado < std::chrono::nanoseconds(kMargenReloj).count()) {
+        return {};
+    }
+    return huella;
+}
+
 // Bytes already in memory, read as a stream without a copy.
 class Memoria : public std::streambuf {
 public:
@@ -146,10 +165,13 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* co
     if (!bytes) {
         return std::nullopt;
     }
+    if (DecodificadorUtf16::PorBom(*bytes)) {
+        return std::nullopt;  // its lines are not its bytes, so it cannot be edited in place
+    }
     tarjeta.archivo = ruta.filename().string();
-    tarjeta.huella = Huella(tarjeta.estado);
+    tarjeta.huella = HuellaFiable(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
-    tarjeta.texto = TextoDeArchivo(*bytes);
+    tarjeta.texto = *bytes;
     std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
     if (!leida) {
         return std::nullopt;  // several cards, or none: not one contact's file
@@ -180,8 +202,8 @@ std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
 }
 
 // This personas.dat's state; another's is as if there were none.
-const EstadoSincronizacion* EstadoDe(const std::vector<EstadoSincronizacion>& estados,
-                                     const std::string& datos) {
+const EstadoSincronizacion* EstadoPara(const std::vector<EstadoSincronizacion>& estados,
+                                       const std::string& datos) {
     for (const EstadoSincronizacion& estado : estados) {
         if (estado.datos == datos) {
             return &estado;
@@ -358,7 +380,8 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
         }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
             const auto t = porArchivo.find(entradas[e].archivo);
-            if (t != porArchivo.end() && m_tarjetas[t->second].uid == entradas[e].uid) {
+            if (t != porArchivo.end() && !tarjetaUsada[t->second] &&
+                m_tarjetas[t->second].uid == entradas[e].uid) {
                 tarjetaUsada[t->second] = true;
                 tarjetaDe[e] = t->second;
             }
@@ -386,20 +409,24 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // A contact that left personas.dat and one that came in are the same when they are each
     // other's only match: as the card now is (a merge killed half-way), by name, by phone, by
     // e-mail.
-    Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-        const Persona* actual = tarjetaActual(e);
-        return actual != nullptr && MismosCampos(*actual, registros[r]);
-    });
-    Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-        const Persona& antes = entradas[e].registro;
-        return (noVacio(antes, 0) || noVacio(antes, 1)) && MismoCampo(antes, registros[r], 0) &&
-               MismoCampo(antes, registros[r], 1);
-    });
-    for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
+    // Each pair made can leave another one the only match, so the steps run until none pairs.
+    for (std::size_t antes = pares.size() + 1; antes != pares.size();) {
+        antes = pares.size();
         Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-            const Persona& antes = entradas[e].registro;
-            return noVacio(antes, campo) && MismoCampo(antes, registros[r], campo);
+            const Persona* actual = tarjetaActual(e);
+            return actual != nullptr && MismosCampos(*actual, registros[r]);
         });
+        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
+            const Persona& previo = entradas[e].registro;
+            return (noVacio(previo, 0) || noVacio(previo, 1)) &&
+                   MismoCampo(previo, registros[r], 0) && MismoCampo(previo, registros[r], 1);
+        });
+        for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
+            Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
+                const Persona& previo = entradas[e].registro;
+                return noVacio(previo, campo) && MismoCampo(previo, registros[r], campo);
+            });
+        }
     }
     for (const std::size_t e : entradasLibres) {
         pares.push_back({e, std::nullopt, std::nullopt});
@@ -504,7 +531,11 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
             for (std::size_t c = 0; c < kNumeroCampos; ++c) {
                 if (exportar || !entrada) {
                     // No base to tell who changed what: the record is written where they differ.
-                    enTarjeta[c] = !MismoCampo(registro, ahora, c) && (exportar || entrada);
+                    // An export writes what changed in Tulmira since the state, or where a card
+                    // changed elsewhere now differs: never again what a removed line uncovered.
+                    enTarjeta[c] = exportar && (entrada && !cambioFuera
+                                                    ? !MismoCampo(registro, entrada->registro, c)
+                                                    : !MismoCampo(registro, ahora, c));
                     continue;
                 }
                 const bool tulmira = !MismoCampo(registro, entrada->registro, c);
@@ -598,6 +629,7 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
     return plan;
 }
 
+// The writes of a sync, decided in full before the first: what each card file becomes.
 class Escritura {
 public:
     // `nombres`: what the directory holds, so that a new card takes a name nothing has.
@@ -608,18 +640,13 @@ public:
           m_opciones(opciones),
           m_nombres(std::move(nombres)) {}
 
-    // Puts `texto` in place of card `t`, keeping the file's mode, owner and group; false when
-    // the file is no longer the one read.
-    void Reemplazar(std::size_t t, const std::string& texto) {
+    // Card `t` with `persona`'s values in `campos`.
+    void Editar(std::size_t t, const Persona& persona, CamposCambiados campos) {
+        Completar(t);
         Tarjeta& tarjeta = m_tarjetas[t];
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        ArchivoNuevo nuevo(ruta, ruta.string(), &tarjeta.estado);
-        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarSi(IdentidadDe(tarjeta.estado), DirectorioSincronizado::Despues)) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
-        }
-        m_cambios = true;
-        Volver(tarjeta, texto);
+        std::string texto = EditarTarjeta(tarjeta.texto, tarjeta.leida, persona, campos);
+        m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, texto});
+        Volver(tarjeta, std::move(texto));
     }
 
     // A new `<UID>.vcf` for `p`, under a name nothing has.
@@ -634,19 +661,20 @@ public:
         Tarjeta tarjeta;
         tarjeta.archivo = uid + ".vcf";
         m_nombres.insert(tarjeta.archivo);
-        const std::string texto = TarjetaVcard(p, uid, m_opciones);
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        ArchivoNuevo nuevo(ruta, ruta.string(), nullptr);
-        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (!nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues)) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
-        }
-        m_cambios = true;
-        Volver(tarjeta, texto);
+        std::string texto = TarjetaVcard(p, uid, m_opciones);
+        m_operaciones.push_back({tarjeta.archivo, std::nullopt, texto});
+        Volver(tarjeta, std::move(texto));
         m_tarjetas.push_back(std::move(tarjeta));
         return m_tarjetas.size() - 1;
     }
 
+    void Quitar(std::size_t t) {
+        m_operaciones.push_back({m_tarjetas[t].archivo, m_tarjetas[t].resumen, std::nullopt});
+    }
+
+    const std::vector<OperacionTarjeta>& Operaciones() const { return m_operaciones; }
+
+private:
     // Reads in full a card the state knew unchanged, which must still be what it said.
     void Completar(std::size_t t) {
         Tarjeta& tarjeta = m_tarjetas[t];
@@ -661,40 +689,14 @@ public:
         tarjeta = std::move(*leida);
     }
 
-    // Removes card `t`'s file if it still holds what was read.
-    void Quitar(std::size_t t) {
-        const Tarjeta& tarjeta = m_tarjetas[t];
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        struct stat estado {};
-        const std::optional<std::string> bytes = LeerEntero(ruta, estado, kLimiteArchivo);
-        if (!bytes || Sha1(*bytes) != tarjeta.resumen) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
-        }
-        BorrarArchivo(ruta);
-        m_cambios = true;
-    }
-
-    // The cards' renames and removals made lasting at once, before the state that records them.
-    void Terminar() {
-        if (m_cambios) {
-            if (const int error = SincronizarDirectorioDe(m_directorio / "."); error != 0) {
-                throw ErrorAlmacen::Sistema(m_directorio.string(), error);
-            }
-        }
-    }
-
-private:
-    // The card as it now is, read back as the next sync will read it.
-    void Volver(Tarjeta& tarjeta, const std::string& texto) const {
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        const std::string nombre = ruta.string();
-        if (const std::optional<struct stat> estado = EstadoPropioDe(ruta, nombre)) {
-            tarjeta.estado = *estado;
-            tarjeta.huella = Huella(*estado);
-        }
+    // The card as it will be, read as the next sync will read it; its file's times are not
+    // known until it is written.
+    void Volver(Tarjeta& tarjeta, std::string texto) const {
+        const std::string nombre = (m_directorio / tarjeta.archivo).string();
+        tarjeta.huella = {};
         tarjeta.resumen = Sha1(texto);
-        tarjeta.texto = texto;
-        if (std::optional<TarjetaLeida> leida = UnicaTarjeta(texto, nombre)) {
+        tarjeta.texto = std::move(texto);
+        if (std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre)) {
             tarjeta.leida = std::move(*leida);
             tarjeta.importada = Mapear(tarjeta.leida, nombre);
             tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
@@ -705,8 +707,71 @@ private:
     std::vector<Tarjeta>& m_tarjetas;
     const OpcionesVcard& m_opciones;
     std::unordered_set<std::string> m_nombres;
-    bool m_cambios = false;
+    std::vector<OperacionTarjeta> m_operaciones;
 };
+
+enum class Reanudacion {
+    No,  // a plan's own run: a file that is not as planned stops it
+    Si,  // finishing a killed run's plan: such a file was changed since, and is left as it is
+};
+
+// Makes one card file what the plan says, keeping an edited file's mode, owner and group.
+// Returns whether it wrote or removed anything.
+bool Aplicar(const fs::path& directorio, const OperacionTarjeta& operacion,
+             Reanudacion reanudacion) {
+    const fs::path ruta = directorio / operacion.archivo;
+    const std::string nombre = ruta.string();
+    struct stat estado {};
+    const std::optional<std::string> actual = LeerEntero(ruta, estado, kLimiteArchivo);
+    const bool existe = EstadoPropioDe(ruta, nombre).has_value();
+    const std::optional<ResumenSha1> resumen = actual ? std::optional(Sha1(*actual)) : std::nullopt;
+    if (operacion.texto ? resumen && *resumen == Sha1(*operacion.texto) : !existe) {
+        return false;  // already done
+    }
+    const bool comoSeLeyo = operacion.antes ? resumen == operacion.antes : !existe;
+    if (!comoSeLeyo) {
+        if (reanudacion == Reanudacion::Si) {
+            return false;
+        }
+        throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
+    }
+    if (!operacion.texto) {
+        BorrarArchivo(ruta);
+        return true;
+    }
+    ArchivoNuevo nuevo(ruta, nombre, operacion.antes ? &estado : nullptr);
+    nuevo.Flujo().write(operacion.texto->data(),
+                        static_cast<std::streamsize>(operacion.texto->size()));
+    const bool puesto =
+        operacion.antes ? nuevo.ConfirmarSi(IdentidadDe(estado), DirectorioSincronizado::Despues)
+                        : nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues);
+    if (!puesto && reanudacion == Reanudacion::No) {
+        throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
+    }
+    return puesto;
+}
+
+// The cards' renames and removals made lasting at once, before the state that records them.
+void SincronizarDirectorio(const fs::path& directorio) {
+    if (const int error = SincronizarDirectorioDe(directorio / "."); error != 0) {
+        throw ErrorAlmacen::Sistema(directorio.string(), error);
+    }
+}
+
+void EscribirArchivo(const fs::path& ruta, std::string_view texto) {
+    ArchivoNuevo nuevo(ruta, ruta.string(), nullptr);
+    nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
+    nuevo.Confirmar();
+}
+
+bool MismaTabla(std::vector<Persona> a, std::vector<Persona> b) {
+    const auto porClave = [](const Persona& x, const Persona& y) {
+        return ClaveRegistro(x) < ClaveRegistro(y);
+    };
+    std::sort(a.begin(), a.end(), porClave);
+    std::sort(b.begin(), b.end(), porClave);
+    return a == b;
+}
 
 std::vector<Persona> LeerRegistros(const fs::path& datos) {
     ArchivoEntrada entrada(datos);
@@ -718,6 +783,47 @@ std::vector<Persona> LeerRegistros(const fs::path& datos) {
 }
 
 }  // namespace
+
+// Finishes what a run killed half-way had planned, and then forgets the plan: personas.dat as
+// planned, unless it is neither as that run read it nor as it planned it (then another program
+// changed it since, and the plan is dropped for a new one); each card as planned, unless it was
+// changed since; then the state that run would have written.
+void Reanudar(const fs::path& datos, const fs::path& directorio, const std::string& identidad) {
+    const fs::path ruta = directorio / kArchivoPendiente;
+    struct stat estado {};
+    constexpr std::size_t kLimitePlan = std::size_t{512} * 1024 * 1024;
+    const std::optional<std::string> bytes = LeerEntero(ruta, estado, kLimitePlan);
+    if (!bytes) {
+        return;
+    }
+    const std::optional<PlanPendiente> plan = LeerPlan(*bytes);
+    if (plan && plan->datos != identidad) {
+        return;  // another personas.dat's, for its own next run
+    }
+    bool sigue = plan.has_value();
+    if (plan && plan->registrosDespues) {
+        RehacerYOrdenar(datos, [&](const std::vector<Persona>& existentes) {
+            std::optional<std::vector<Persona>> tabla;
+            if (MismaTabla(existentes, plan->registrosAntes)) {
+                tabla = plan->registrosDespues;
+            } else if (!MismaTabla(existentes, *plan->registrosDespues)) {
+                sigue = false;
+            }
+            return tabla;
+        });
+    }
+    if (sigue) {
+        bool escrito = false;
+        for (const OperacionTarjeta& operacion : plan->tarjetas) {
+            escrito = Aplicar(directorio, operacion, Reanudacion::Si) || escrito;
+        }
+        if (escrito) {
+            SincronizarDirectorio(directorio);
+        }
+        EscribirArchivo(directorio / kArchivoEstado, plan->estado);
+    }
+    BorrarArchivo(ruta);
+}
 
 ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& directorio,
                                         ModoSincronizacion modo, const OpcionesVcard& opciones) {
@@ -733,8 +839,9 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     ComprobarVdir(directorio);
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
+    Reanudar(datos, directorio, identidad);
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
-    const EstadoSincronizacion* anterior = EstadoDe(estados, identidad);
+    const EstadoSincronizacion* anterior = EstadoPara(estados, identidad);
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
     std::unordered_map<std::string, const EntradaEstado*> conocidas;
@@ -748,7 +855,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     bool ocultos = false;
     for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
         const std::string archivo = ruta.filename().string();
-        ocultos = ocultos || (archivo.front() == '.' && archivo != kArchivoEstado);
+        ocultos = ocultos || (archivo.front() == '.' && archivo != kArchivoEstado &&
+                              archivo != kArchivoPendiente);
         nombres.insert(archivo);
         if (!EsArchivoVcf(archivo)) {
             continue;
@@ -765,6 +873,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         // What a sync killed mid-write left: only beside names Tulmira writes.
         BorrarAbandonados(directorio, [anterior](std::string_view destino) {
             return EsNombreDeTarjeta(destino) || destino == kArchivoEstado ||
+                   destino == kArchivoPendiente ||
                    (anterior && std::any_of(anterior->entradas.begin(), anterior->entradas.end(),
                                             [destino](const EntradaEstado& entrada) {
                                                 return entrada.archivo == destino;
@@ -773,79 +882,115 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     }
     const Sincronizacion sincronizacion(modo, opciones, tarjetas, std::move(ilegibles), anterior);
 
-    Plan plan;
     if (!exportar) {
+        // A personas.dat gone since the last sync is no deletion of every contact.
+        if (anterior && !anterior->entradas.empty() && !EstadoDe(datos, datos.string())) {
+            throw ErrorAlmacen(TipoError::ArchivoNoEncontrado, datos.string());
+        }
         // What a sync killed while writing personas.dat left beside it.
         BorrarAbandonados(datos);
     }
+
+    // Every write, decided and put in the plan file before the first is made (under
+    // personas.dat's lock, so on what it holds then).
+    Plan plan;
+    std::vector<Tarjeta> trabajo;
+    std::optional<Escritura> escritura;
+    std::optional<PlanPendiente> pendiente;
+    std::vector<EstadoSincronizacion> finales;
+    const auto preparar = [&](const std::vector<Persona>& registros) {
+        pendiente.reset();
+        plan = sincronizacion.Planear(registros);
+        if (!plan.resultado.cabe) {
+            return;
+        }
+        trabajo = tarjetas;
+        escritura.emplace(directorio, trabajo, opciones, nombres);
+        for (const Edicion& edicion : plan.ediciones) {
+            escritura->Editar(edicion.tarjeta, edicion.persona, edicion.campos);
+        }
+        EstadoSincronizacion estado;
+        estado.datos = identidad;
+        for (const Destino& destino : plan.pares) {
+            const std::size_t t =
+                destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona);
+            const Tarjeta& tarjeta = trabajo[t];
+            estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
+                                       tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
+                                       tarjeta.resumen, tarjeta.huella, destino.propia});
+        }
+        estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
+        for (const std::size_t t : plan.quitar) {
+            escritura->Quitar(t);
+        }
+        // In a fixed order, so that a run with nothing to change writes the same bytes.
+        std::sort(estado.entradas.begin(), estado.entradas.end(),
+                  [](const EntradaEstado& a, const EntradaEstado& b) {
+                      return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
+                  });
+        finales = estados;
+        const auto nuestro = std::find_if(finales.begin(), finales.end(), [&](const auto& otro) {
+            return otro.datos == identidad;
+        });
+        // Nothing new to say: a first sync that paired nothing leaves no state either.
+        const bool igual = nuestro != finales.end() ? *nuestro == estado : estado.entradas.empty();
+        if (igual && escritura->Operaciones().empty() && !plan.cambiaDatos) {
+            return;
+        }
+        if (nuestro != finales.end()) {
+            *nuestro = std::move(estado);
+        } else {
+            finales.push_back(std::move(estado));
+        }
+        pendiente = PlanPendiente{identidad, registros,
+                                  plan.cambiaDatos ? std::optional(plan.tabla) : std::nullopt,
+                                  escritura->Operaciones(), TextoEstados(finales)};
+        EscribirArchivo(directorio / kArchivoPendiente, TextoPlan(*pendiente));
+    };
     if (exportar) {
-        plan = sincronizacion.Planear(*leidos);
+        preparar(*leidos);
     } else {
         RehacerYOrdenar(datos, [&](const std::vector<Persona>& registros) {
-            plan = sincronizacion.Planear(registros);
-            return plan.resultado.cabe && plan.cambiaDatos ? std::optional(plan.tabla)
-                                                           : std::nullopt;
+            preparar(registros);
+            return pendiente && plan.cambiaDatos ? std::optional(plan.tabla) : std::nullopt;
         });
     }
     ResultadoSincronizacion resultado = std::move(plan.resultado);
-    if (!resultado.cabe) {
+    if (!pendiente) {
+        if (resultado.cabe) {
+            resultado.contactos = plan.tabla.size();
+            resultado.tarjetas = plan.pares.size() + plan.enEspera.size();
+        }
         return resultado;
     }
 
-    Escritura escritura(directorio, tarjetas, opciones, std::move(nombres));
-    for (const Edicion& edicion : plan.ediciones) {
-        escritura.Completar(edicion.tarjeta);
-        const Tarjeta& tarjeta = tarjetas[edicion.tarjeta];
-        escritura.Reemplazar(edicion.tarjeta, EditarTarjeta(tarjeta.texto, tarjeta.leida,
-                                                            edicion.persona, edicion.campos));
-        ++resultado.tarjetasCambiadas;
-    }
-    EstadoSincronizacion estado;
-    estado.datos = identidad;
-    for (const Destino& destino : plan.pares) {
-        std::size_t t = 0;
-        if (destino.tarjeta) {
-            t = *destino.tarjeta;
+    for (const OperacionTarjeta& operacion : pendiente->tarjetas) {
+        Aplicar(directorio, operacion, Reanudacion::No);
+        if (!operacion.texto) {
+            ++resultado.tarjetasBorradas;
+        } else if (operacion.antes) {
+            ++resultado.tarjetasCambiadas;
         } else {
-            t = escritura.Nueva(destino.persona);
             ++resultado.tarjetasAgregadas;
         }
-        const Tarjeta& tarjeta = tarjetas[t];
-        estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
-                                   tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                   tarjeta.resumen, tarjeta.huella, destino.propia});
     }
-    estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
-    for (const std::size_t t : plan.quitar) {
-        escritura.Quitar(t);
-        ++resultado.tarjetasBorradas;
+    if (!pendiente->tarjetas.empty()) {
+        SincronizarDirectorio(directorio);
     }
-    escritura.Terminar();
-    resultado.tarjetas = estado.entradas.size();
-
-    // In a fixed order, so that a run with nothing to change writes the same bytes.
-    std::sort(estado.entradas.begin(), estado.entradas.end(),
-              [](const EntradaEstado& a, const EntradaEstado& b) {
-                  return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
-              });
-    const auto nuestro = std::find_if(estados.begin(), estados.end(),
-                                      [&](const auto& otro) { return otro.datos == identidad; });
-    // Written only when it says something new: a first sync that paired nothing leaves no file.
-    if (nuestro != estados.end() ? *nuestro == estado : estado.entradas.empty()) {
-        return resultado;
+    // The state with the times of the files just written, so that the next run need not read them.
+    EstadoSincronizacion& nuestro = *std::find_if(
+        finales.begin(), finales.end(), [&](const auto& otro) { return otro.datos == identidad; });
+    resultado.tarjetas = nuestro.entradas.size();
+    for (EntradaEstado& entrada : nuestro.entradas) {
+        if (entrada.huella == HuellaArchivo{}) {
+            const fs::path ruta = directorio / entrada.archivo;
+            if (const std::optional<struct stat> visto = EstadoPropioDe(ruta, ruta.string())) {
+                entrada.huella = HuellaFiable(*visto);
+            }
+        }
     }
-    if (nuestro != estados.end()) {
-        *nuestro = std::move(estado);
-    } else {
-        estados.push_back(std::move(estado));
-    }
-    const std::string texto = TextoEstados(estados);
-    {
-        ArchivoNuevo nuevo(directorio / kArchivoEstado, (directorio / kArchivoEstado).string(),
-                           nullptr);
-        nuevo.Flujo().write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        nuevo.Confirmar();
-    }
+    EscribirArchivo(directorio / kArchivoEstado, TextoEstados(finales));
+    BorrarArchivo(directorio / kArchivoPendiente);
     return resultado;
 }
 

@@ -1,0 +1,234 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "vcard/plan_pendiente.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+
+namespace tulmira {
+
+namespace {
+
+constexpr std::string_view kCabecera = "tulmira-pendiente 1";
+constexpr std::string_view kHex = "0123456789abcdef";
+
+std::string Hex(std::string_view bytes) {
+    if (bytes.empty()) {
+        return "-";
+    }
+    std::string texto;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        texto += kHex[b >> 4];
+        texto += kHex[b & 0x0FU];
+    }
+    return texto;
+}
+
+std::optional<std::string> DeHex(std::string_view texto) {
+    if (texto == "-") {
+        return std::string();
+    }
+    if (texto.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < texto.size(); i += 2) {
+        const std::size_t alto = kHex.find(texto[i]);
+        const std::size_t bajo = kHex.find(texto[i + 1]);
+        if (alto == std::string_view::npos || bajo == std::string_view::npos) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(alto * 16 + bajo);
+    }
+    return bytes;
+}
+
+std::string_view Resumen(const ResumenSha1& resumen) {
+    return {reinterpret_cast<const char*>(resumen.data()), resumen.size()};
+}
+
+void Registros(std::string& texto, std::string_view nombre, const std::vector<Persona>& registros) {
+    texto.append(nombre).append(" ").append(std::to_string(registros.size())).append("\n");
+    for (const Persona& p : registros) {
+        texto += CodificarLinea(p);
+    }
+}
+
+void Bloque(std::string& texto, std::string_view datos) {
+    texto.append(std::to_string(datos.size())).append("\n").append(datos).append("\n");
+}
+
+// Reads the text a piece at a time; any piece not as written ends the reading.
+class Lectura {
+public:
+    explicit Lectura(std::string_view texto) : m_resto(texto) {}
+
+    std::optional<std::string_view> Linea() {
+        const std::size_t fin = m_resto.find('\n');
+        if (fin == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view linea = m_resto.substr(0, fin);
+        m_resto.remove_prefix(fin + 1);
+        return linea;
+    }
+
+    std::optional<std::string_view> Bytes(std::size_t n) {
+        if (m_resto.size() < n + 1 || m_resto[n] != '\n') {
+            return std::nullopt;
+        }
+        const std::string_view bytes = m_resto.substr(0, n);
+        m_resto.remove_prefix(n + 1);
+        return bytes;
+    }
+
+    bool Fin() const { return m_resto.empty(); }
+
+private:
+    std::string_view m_resto;
+};
+
+std::optional<std::size_t> Numero(std::string_view texto) {
+    std::size_t n = 0;
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
+    if (error != std::errc() || fin != texto.data() + texto.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// "NOMBRE N" and N record lines.
+std::optional<std::vector<Persona>> LeerRegistros(Lectura& lectura, std::string_view nombre,
+                                                  std::string_view linea) {
+    if (!linea.starts_with(nombre) || linea.size() <= nombre.size() + 1 ||
+        linea[nombre.size()] != ' ') {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> n = Numero(linea.substr(nombre.size() + 1));
+    if (!n || *n > 10000) {
+        return std::nullopt;
+    }
+    std::string lineas;
+    for (std::size_t i = 0; i < *n; ++i) {
+        const std::optional<std::string_view> registro = lectura.Linea();
+        if (!registro) {
+            return std::nullopt;
+        }
+        lineas.append(*registro).append("\n");
+    }
+    std::istringstream flujo(lineas);
+    std::vector<Persona> registros;
+    try {
+        LectorRegistros lector(flujo, {});
+        while (!lector.Fin()) {
+            registros.push_back(lector.Leer());
+        }
+    } catch (const ErrorAlmacen&) {
+        return std::nullopt;
+    }
+    if (registros.size() != *n) {
+        return std::nullopt;
+    }
+    return registros;
+}
+
+std::optional<std::string_view> Bloque(Lectura& lectura, std::string_view cuenta) {
+    const std::optional<std::size_t> n = Numero(cuenta);
+    return n ? lectura.Bytes(*n) : std::nullopt;
+}
+
+}  // namespace
+
+std::string TextoPlan(const PlanPendiente& plan) {
+    std::string texto = std::string(kCabecera) + "\ndatos " + Hex(plan.datos) + "\n";
+    Registros(texto, "antes", plan.registrosAntes);
+    if (plan.registrosDespues) {
+        Registros(texto, "despues", *plan.registrosDespues);
+    } else {
+        texto += "despues -\n";
+    }
+    for (const OperacionTarjeta& operacion : plan.tarjetas) {
+        texto += "tarjeta " + Hex(operacion.archivo) + " " +
+                 (operacion.antes ? Hex(Resumen(*operacion.antes)) : std::string("-")) + " ";
+        if (operacion.texto) {
+            Bloque(texto, *operacion.texto);
+        } else {
+            texto += "-\n";
+        }
+    }
+    texto += "estado ";
+    Bloque(texto, plan.estado);
+    return texto + "fin\n";
+}
+
+std::optional<PlanPendiente> LeerPlan(std::string_view texto) {
+    Lectura lectura(texto);
+    PlanPendiente plan;
+    std::optional<std::string_view> linea = lectura.Linea();
+    if (linea != kCabecera || !(linea = lectura.Linea()) || !linea->starts_with("datos ")) {
+        return std::nullopt;
+    }
+    std::optional<std::string> datos = DeHex(linea->substr(6));
+    std::optional<std::vector<Persona>> antes;
+    if (!datos || !(linea = lectura.Linea()) ||
+        !(antes = LeerRegistros(lectura, "antes", *linea)) || !(linea = lectura.Linea())) {
+        return std::nullopt;
+    }
+    plan.datos = std::move(*datos);
+    plan.registrosAntes = std::move(*antes);
+    if (*linea != "despues -") {
+        plan.registrosDespues = LeerRegistros(lectura, "despues", *linea);
+        if (!plan.registrosDespues) {
+            return std::nullopt;
+        }
+    }
+    while ((linea = lectura.Linea()) && linea->starts_with("tarjeta ")) {
+        const std::string_view resto = linea->substr(8);
+        const std::size_t espacio1 = resto.find(' ');
+        const std::size_t espacio2 = resto.find(' ', espacio1 + 1);
+        if (espacio1 == std::string_view::npos || espacio2 == std::string_view::npos) {
+            return std::nullopt;
+        }
+        OperacionTarjeta operacion;
+        std::optional<std::string> archivo = DeHex(resto.substr(0, espacio1));
+        const std::string_view antesHex = resto.substr(espacio1 + 1, espacio2 - espacio1 - 1);
+        const std::string_view cuenta = resto.substr(espacio2 + 1);
+        if (!archivo || archivo->empty() || archivo->find('/') != std::string::npos ||
+            archivo->front() == '.') {
+            return std::nullopt;
+        }
+        operacion.archivo = std::move(*archivo);
+        if (antesHex != "-") {
+            const std::optional<std::string> resumen = DeHex(antesHex);
+            if (!resumen || resumen->size() != ResumenSha1().size()) {
+                return std::nullopt;
+            }
+            operacion.antes.emplace();
+            std::copy(resumen->begin(), resumen->end(), operacion.antes->begin());
+        }
+        if (cuenta != "-") {
+            const std::optional<std::string_view> bytes = Bloque(lectura, cuenta);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            operacion.texto = std::string(*bytes);
+        }
+        plan.tarjetas.push_back(std::move(operacion));
+    }
+    if (!linea || !linea->starts_with("estado ")) {
+        return std::nullopt;
+    }
+    const std::optional<std::string_view> estado = Bloque(lectura, linea->substr(7));
+    if (!estado || lectura.Linea() != "fin" || !lectura.Fin()) {
+        return std::nullopt;
+    }
+    plan.estado = std::string(*estado);
+    return plan;
+}
+
+}  // namespace tulmira
