@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "store/archivo_entrada.h"
+#include "store/error_almacen.h"
 #include "tests/comun/registros.h"
 #include "vcard/edicion_tarjeta.h"
 #include "vcard/lector.h"
@@ -66,8 +67,18 @@ const Persona kLuis = Registro(U"Gil", U"Luis", U"", U"611000000", U"");
 
 // What a phone adds to a card it keeps: lines Tulmira does not map, in its own order.
 constexpr std::string_view kDelTelefono =
-    "BDAY:1990-05-01\r\nitem1.TEL;TYPE=WORK:+34 910000000\r\nNOTE:Reuni\xC3\xB3n martes\r\n"
+    "BDAY:1990-05-01\r\nitem1.TEL;TYPE=WORK:+34 910000000\r\nNOTE:Reunión martes\r\n"
     "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ\r\n";
+
+// ASCII text as UTF-16LE with its BOM.
+std::string Utf16(const std::string& ascii) {
+    std::string texto = "\xFF\xFE";
+    for (const char c : ascii) {
+        texto += c;
+        texto += '\0';
+    }
+    return texto;
+}
 
 TarjetaLeida Leida(const std::string& texto) {
     std::istringstream flujo(texto);
@@ -96,6 +107,10 @@ private slots:
     void cambiosDeCadaLado();
     void conflictos_data();
     void conflictos();
+    void exportarSoloLoQueCambio();
+    void sinPersonasDat();
+    void estadoConEntradaRepetida();
+    void homonimos();
     void tarjetaQueNoSeLee_data();
     void tarjetaQueNoSeLee();
     void modificarEnLaVentana();
@@ -239,6 +254,32 @@ void PruebaSincronizacion::editarTarjeta_data() {
         << QByteArray(
                "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;TYPE=INTERNET:ana@nuevo.es\r\nX-A:1\r\n"
                "END:VCARD\r\n");
+    QTest::newRow("CHARSET entre comillas: el resto de ADR queda")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nADR;TYPE=HOME;CHARSET=\"UTF-8\":;;Luna 2;Málaga;;"
+               "29001;España\r\nEND:VCARD\r\n")
+        << 4 << nueva
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nADR;TYPE=HOME:;;C/ Sol\\, 3;Málaga;;29001;"
+               "España\r\nEND:VCARD\r\n");
+    QTest::newRow("ENCODING entre comillas y espacio ante CHARSET: el valor, decodificado")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=\"QUOTED-PRINTABLE\"; CHARSET=UTF-8:"
+               "Ru=C3=ADz;Ana;Mar=C3=ADa;Dra.;\r\nEND:VCARD\r\n")
+        << 1 << nueva
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Ruiz Gil;Ana;María;Dra.;\r\n"
+               "FN;CHARSET=UTF-8:Ana María Ruiz Gil\r\nEND:VCARD\r\n");
+    // The surname came from FN, cut in its field: N takes the card's own, whole.
+    QTest::newRow("sin N: el apellido sale entero de FN")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Organización Internacional del Trabajo\r\n"
+               "END:VCARD\r\n")
+        << 2 << Registro(U"Organización Internaciona", U"Pepe")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Pepe Organización Internacional del "
+               "Trabajo\r\nN:Organización Internacional del Trabajo;Pepe;;;\r\nEND:VCARD\r\n");
+
     // Emptied in Tulmira: a TEL goes, an ADR keeps what else it says.
     QTest::newRow("vaciados")
         << QByteArray(
@@ -501,12 +542,95 @@ void PruebaSincronizacion::conflictos() {
     QVERIFY(!Sincronizar().Cambios());
 }
 
+void PruebaSincronizacion::exportarSoloLoQueCambio() {
+    Guardar(m_datos, Lineas({kAna}));
+    ExportarVdir(m_datos, m_vdir);
+    const fs::path ana = Archivo("N:Ruiz;Ana");
+    std::string texto = Leer(ana);
+    Reemplazar(texto, "END:VCARD",
+               "item1.TEL;TYPE=WORK:+34 910000000\r\nTEL;TYPE=HOME:+34 915555555\r\nEND:VCARD");
+    Guardar(ana, texto);
+    ExportarVdir(m_datos, m_vdir);
+    // The phone emptied in Tulmira: Tulmira's TEL goes, once; the phone's own stay.
+    Guardar(m_datos, Lineas({Registro(U"Ruiz", U"Ana", U"C/ Luna 2", U"", U"ana@example.es")}));
+    QCOMPARE(ExportarVdir(m_datos, m_vdir).escritos, 1u);
+    Reemplazar(texto, "TEL:600111222\r\n", "");
+    QCOMPARE(Leer(ana), texto);
+    const auto huellas = Huellas(m_vdir);
+    QCOMPARE(ExportarVdir(m_datos, m_vdir).escritos, 0u);
+    QVERIFY(Huellas(m_vdir) == huellas);
+}
+
+void PruebaSincronizacion::sinPersonasDat() {
+    Empezar();
+    fs::remove(m_datos);
+    const auto huellas = Huellas(m_vdir);
+    try {
+        Sincronizar();
+        QFAIL("a sync without its personas.dat deleted nothing, and said nothing");
+    } catch (const ErrorAlmacen& error) {
+        QCOMPARE(error.Tipo(), TipoError::ArchivoNoEncontrado);
+    }
+    QVERIFY(Huellas(m_vdir) == huellas);
+    QVERIFY(!fs::exists(m_datos));
+}
+
+void PruebaSincronizacion::estadoConEntradaRepetida() {
+    Empezar();
+    // A state that names one card twice is no state: a first sync, which deletes nothing.
+    std::string estado = Leer(m_vdir / kArchivoEstado);
+    const std::size_t entrada = estado.find("entrada ");
+    const std::size_t siguiente = estado.find("entrada ", entrada + 1);
+    estado.insert(entrada, estado.substr(entrada, siguiente - entrada));
+    Reemplazar(estado, "fin 2", "fin 3");
+    Guardar(m_vdir / kArchivoEstado, estado);
+    Sincronizar();
+    Sincronizar();
+    QCOMPARE(Registros().size(), 2u);
+    QCOMPARE(Tarjetas(), 2u);
+}
+
+void PruebaSincronizacion::homonimos() {
+    // Mother and daughter of one name; the daughter's card holds the phone's lines.
+    const Persona madre = Registro(U"Sanz", U"Bea", U"", U"600", U"");
+    const Persona hija = Registro(U"Sanz", U"Bea");
+    Guardar(m_datos, Lineas({madre, hija}));
+    Sincronizar();
+    fs::path deLaHija;
+    for (const auto& e : fs::directory_iterator(m_vdir)) {
+        if (e.path().extension() == ".vcf" && Leer(e.path()).find("TEL:") == std::string::npos) {
+            deLaHija = e.path();
+        }
+    }
+    std::string texto = Leer(deLaHija);
+    Reemplazar(texto, "END:VCARD", std::string(kDelTelefono) + "END:VCARD");
+    Guardar(deLaHija, texto);
+    Sincronizar();
+    // Both changed in the window: the mother pairs by her phone, and then the daughter by name.
+    std::vector<Persona> registros = Registros();
+    QCOMPARE(registros.size(), 2u);
+    for (Persona& p : registros) {
+        if (Recortar(p.Telefono.Texto()) == U"600") {
+            p.Direccion.Asignar(U"C/ Mar 1");
+        } else {
+            p.Email.Asignar(U"bea@hija.es");
+        }
+    }
+    Guardar(m_datos, Lineas({registros[1], registros[0]}));
+    const ResultadoSincronizacion resultado = Sincronizar();
+    QCOMPARE(resultado.tarjetasCambiadas, 2u);
+    QCOMPARE(resultado.tarjetasAgregadas + resultado.tarjetasBorradas, 0u);
+    QVERIFY(Leer(deLaHija).find("EMAIL:bea@hija.es\r\n") != std::string::npos);
+    QVERIFY(Leer(deLaHija).find(kDelTelefono) != std::string::npos);
+}
+
 void PruebaSincronizacion::tarjetaQueNoSeLee_data() {
     QTest::addColumn<QString>("como");
     QTest::newRow("un enlace") << "enlace";
     QTest::newRow("dos tarjetas") << "dos";
     QTest::newRow("mal formada") << "rota";
     QTest::newRow("vacía, a medio escribir") << "vacia";
+    QTest::newRow("en UTF-16") << "utf16";
 }
 
 void PruebaSincronizacion::tarjetaQueNoSeLee() {
@@ -519,9 +643,10 @@ void PruebaSincronizacion::tarjetaQueNoSeLee() {
         fs::rename(ana, aparte);
         fs::create_symlink(aparte, ana);
     } else {
-        Guardar(ana, como == "dos"    ? tarjeta + tarjeta
-                     : como == "rota" ? tarjeta.substr(0, tarjeta.find("END:VCARD"))
-                                      : std::string());
+        Guardar(ana, como == "dos"     ? tarjeta + tarjeta
+                     : como == "rota"  ? tarjeta.substr(0, tarjeta.find("END:VCARD"))
+                     : como == "utf16" ? Utf16(tarjeta)
+                                       : std::string());
     }
     const std::string datos = Leer(m_datos);
     Sincronizar();
