@@ -9,6 +9,7 @@
 
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
+#include "vcard/hex.h"
 
 namespace tulmira {
 
@@ -18,45 +19,6 @@ constexpr std::string_view kCabecera = "tulmira-estado 1";
 // Far more than personas.dat can pair; a longer file is no state of ours.
 constexpr std::size_t kMaximoEntradas = 10000;
 constexpr std::size_t kLargoMaximoLinea = 16384;
-
-constexpr std::string_view kHex = "0123456789abcdef";
-
-// Bytes as a word: "-" for none, so that every field of a line is there to split.
-std::string Hex(std::string_view bytes) {
-    if (bytes.empty()) {
-        return "-";
-    }
-    std::string texto;
-    texto.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        texto += kHex[b >> 4];
-        texto += kHex[b & 0x0FU];
-    }
-    return texto;
-}
-
-std::optional<std::string> DeHex(std::string_view texto) {
-    if (texto == "-") {
-        return std::string();
-    }
-    if (texto.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    const auto cifra = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    std::string bytes(texto.size() / 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int alto = cifra(texto[2 * i]);
-        const int bajo = cifra(texto[2 * i + 1]);
-        if (alto < 0 || bajo < 0) {
-            return std::nullopt;
-        }
-        bytes[i] = static_cast<char>(alto * 16 + bajo);
-    }
-    return bytes;
-}
 
 // The text a line at a time, each without its '\n'; a last line without one is no line.
 class Lineas {

@@ -8,45 +8,13 @@
 
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
+#include "vcard/hex.h"
 
 namespace tulmira {
 
 namespace {
 
 constexpr std::string_view kCabecera = "tulmira-pendiente 1";
-constexpr std::string_view kHex = "0123456789abcdef";
-
-std::string Hex(std::string_view bytes) {
-    if (bytes.empty()) {
-        return "-";
-    }
-    std::string texto;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        texto += kHex[b >> 4];
-        texto += kHex[b & 0x0FU];
-    }
-    return texto;
-}
-
-std::optional<std::string> DeHex(std::string_view texto) {
-    if (texto == "-") {
-        return std::string();
-    }
-    if (texto.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    for (std::size_t i = 0; i < texto.size(); i += 2) {
-        const std::size_t alto = kHex.find(texto[i]);
-        const std::size_t bajo = kHex.find(texto[i + 1]);
-        if (alto == std::string_view::npos || bajo == std::string_view::npos) {
-            return std::nullopt;
-        }
-        bytes += static_cast<char>(alto * 16 + bajo);
-    }
-    return bytes;
-}
 
 std::string_view Resumen(const ResumenSha1& resumen) {
     return {reinterpret_cast<const char*>(resumen.data()), resumen.size()};

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <istream>
 #include <optional>
 #include <streambuf>
@@ -110,22 +109,6 @@ HuellaArchivo Huella(const struct stat& estado) {
             estado.st_ctim.tv_sec * kNano + estado.st_ctim.tv_nsec};
 }
 
-// A file changed within this window of the time it is looked at may change again within the same
-// clock tick, so its times cannot vouch for it (coarse clocks: FAT, some network mounts).
-constexpr std::chrono::seconds kMargenReloj{2};
-
-// The file's huella, or none that any file matches while its last change is that recent.
-HuellaArchivo HuellaFiable(const struct stat& estado) {
-    const HuellaArchivo huella = Huella(estado);
-    const auto ahora = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    if (ahora - huella.cambiado < std::chrono::nanoseconds(kMargenReloj).count()) {
-        return {};
-    }
-    return huella;
-}
-
 // Bytes already in memory, read as a stream without a copy.
 class Memoria : public std::streambuf {
 public:
@@ -146,11 +129,16 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
     return leida;
 }
 
-std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida) {
+// `conocida`: what the state, written at `escrito` (ns), says of the file; its bytes are not read
+// again when the file is still the one the state saw. A file whose times are not older than the
+// state's may have changed again within the same clock tick, so they cannot vouch for it.
+std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida,
+                                   std::int64_t escrito) {
     Tarjeta tarjeta;
     if (conocida != nullptr) {
         const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
-        if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella) {
+        if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella &&
+            conocida->huella.cambiado < escrito && conocida->huella.modificado < escrito) {
             tarjeta.archivo = conocida->archivo;
             tarjeta.resumen = conocida->resumen;
             tarjeta.estado = *estado;
@@ -169,7 +157,7 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* co
         return std::nullopt;  // its lines are not its bytes, so it cannot be edited in place
     }
     tarjeta.archivo = ruta.filename().string();
-    tarjeta.huella = HuellaFiable(tarjeta.estado);
+    tarjeta.huella = Huella(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
     tarjeta.texto = *bytes;
     std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
@@ -191,13 +179,15 @@ std::string IdentidadDatos(const fs::path& datos) {
     return absoluta.string();
 }
 
-std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio) {
+// The states, and when their file was written (ns).
+std::vector<EstadoSincronizacion> LeerEstadosDe(const fs::path& directorio, std::int64_t& escrito) {
     struct stat estado {};
     const std::optional<std::string> bytes =
         LeerEntero(directorio / kArchivoEstado, estado, kLimiteArchivo);
     if (!bytes) {
         return {};
     }
+    escrito = Huella(estado).modificado;
     return LeerEstados(*bytes);
 }
 
@@ -682,7 +672,7 @@ private:
             return;
         }
         const fs::path ruta = m_directorio / tarjeta.archivo;
-        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr);
+        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr, 0);
         if (!leida || leida->resumen != tarjeta.resumen) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
         }
@@ -840,7 +830,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     const Bloqueo bloqueo(directorio / ".", nombre);
     const std::string identidad = IdentidadDatos(datos);
     Reanudar(datos, directorio, identidad);
-    std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio);
+    std::int64_t escrito = 0;
+    std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio, escrito);
     const EstadoSincronizacion* anterior = EstadoPara(estados, identidad);
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
@@ -862,8 +853,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
             continue;
         }
         const auto conocida = conocidas.find(ruta.filename().string());
-        if (std::optional<Tarjeta> tarjeta =
-                LeerTarjeta(ruta, conocida == conocidas.end() ? nullptr : conocida->second)) {
+        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(
+                ruta, conocida == conocidas.end() ? nullptr : conocida->second, escrito)) {
             tarjetas.push_back(std::move(*tarjeta));
         } else {
             ilegibles.insert(ruta.filename().string());
@@ -985,7 +976,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         if (entrada.huella == HuellaArchivo{}) {
             const fs::path ruta = directorio / entrada.archivo;
             if (const std::optional<struct stat> visto = EstadoPropioDe(ruta, ruta.string())) {
-                entrada.huella = HuellaFiable(*visto);
+                entrada.huella = Huella(*visto);
             }
         }
     }

@@ -22,6 +22,8 @@ SKIP = 77  # CTest's SKIP_RETURN_CODE for this script
 
 WIDTHS = (25, 20, 20, 15, 25)
 STATE = ".tulmira-estado"
+# The writes a sync is about to make, there only while it makes them.
+PLAN = ".tulmira-pendiente"
 # The kill points: each call of these the clean run makes.
 CALLS = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "write", "pwrite64", "writev")
 # What the store names a file it is writing, beside the target; a SIGKILL may leave one.
@@ -306,8 +308,8 @@ def killed_run(context, label, start, name, k, reference, status):
     # Each file, right after the kill, holds its old bytes or its new ones, or is not there.
     files, _ = outcome(path)
     for file in sorted(set(files) | set(initial)):
-        if file != "vdir/" + STATE and files.get(file) not in (initial.get(file),
-                                                               reference.get(file)):
+        if file not in ("vdir/" + STATE, "vdir/" + PLAN) and files.get(file) not in (
+                initial.get(file), reference.get(file)):
             context.violation(f"{label}: after the kill {file} holds neither its old nor its new "
                               "bytes")
     again = context.run(path)
