@@ -268,9 +268,12 @@ void ComprobarEscritura(const std::filesystem::path& ruta, const std::string& no
     }
 }
 
-std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std::string& nombre) {
+namespace {
+
+std::optional<struct stat> Estado(int (*llamada)(const char*, struct stat*),
+                                  const std::filesystem::path& ruta, const std::string& nombre) {
     struct stat estado {};
-    if (::stat(ruta.c_str(), &estado) != 0) {
+    if (llamada(ruta.c_str(), &estado) != 0) {
         if (errno == ENOENT) {
             return std::nullopt;
         }
@@ -279,16 +282,15 @@ std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std
     return estado;
 }
 
+}  // namespace
+
+std::optional<struct stat> EstadoDe(const std::filesystem::path& ruta, const std::string& nombre) {
+    return Estado(::stat, ruta, nombre);
+}
+
 std::optional<struct stat> EstadoPropioDe(const std::filesystem::path& ruta,
                                           const std::string& nombre) {
-    struct stat estado {};
-    if (::lstat(ruta.c_str(), &estado) != 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
-    return estado;
+    return Estado(::lstat, ruta, nombre);
 }
 
 bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado) {

@@ -10,6 +10,7 @@
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
+#include "vcard/lectura_texto.h"
 
 namespace tulmira {
 
@@ -19,26 +20,6 @@ constexpr std::string_view kCabecera = "tulmira-estado 1";
 // Far more than personas.dat can pair; a longer file is no state of ours.
 constexpr std::size_t kMaximoEntradas = 10000;
 constexpr std::size_t kLargoMaximoLinea = 16384;
-
-// The text a line at a time, each without its '\n'; a last line without one is no line.
-class Lineas {
-public:
-    explicit Lineas(std::string_view texto) : m_resto(texto) {}
-
-    std::optional<std::string_view> Siguiente() {
-        const std::size_t fin = m_resto.find('\n');
-        if (fin == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const std::string_view linea = m_resto.substr(0, fin);
-        m_resto.remove_prefix(fin + 1);
-        return linea;
-    }
-    bool Fin() const { return m_resto.empty(); }
-
-private:
-    std::string_view m_resto;
-};
 
 std::vector<std::string_view> Palabras(std::string_view linea) {
     std::vector<std::string_view> palabras;
@@ -108,15 +89,15 @@ bool LeerRegistros(const std::string& lineas, std::vector<EstadoSincronizacion>&
 }  // namespace
 
 std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
-    Lineas lineas(texto);
-    if (lineas.Siguiente() != kCabecera) {
+    LecturaTexto lineas(texto);
+    if (lineas.Linea() != kCabecera) {
         return {};
     }
     std::vector<EstadoSincronizacion> estados;
     std::string registros;
     std::size_t entradas = 0;
     while (!lineas.Fin()) {
-        std::optional<std::string_view> linea = lineas.Siguiente();
+        std::optional<std::string_view> linea = lineas.Linea();
         std::vector<std::string_view> palabras;
         std::optional<std::string> datos;
         if (!linea || (palabras = Palabras(*linea)).size() != 2 || palabras[0] != "datos" ||
@@ -126,7 +107,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
         EstadoSincronizacion& estado = estados.emplace_back();
         estado.datos = *datos;
         for (;;) {
-            if (!(linea = lineas.Siguiente())) {
+            if (!(linea = lineas.Linea())) {
                 return {};
             }
             palabras = Palabras(*linea);
@@ -141,7 +122,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
                 return {};
             }
             for (int registro = 0; registro < 2; ++registro) {
-                const std::optional<std::string_view> bytes = lineas.Siguiente();
+                const std::optional<std::string_view> bytes = lineas.Linea();
                 if (!bytes || bytes->size() > kLargoMaximoLinea) {
                     return {};
                 }

@@ -9,6 +9,7 @@
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
+#include "vcard/lectura_texto.h"
 
 namespace tulmira {
 
@@ -31,36 +32,6 @@ void Bloque(std::string& texto, std::string_view datos) {
     texto.append(std::to_string(datos.size())).append("\n").append(datos).append("\n");
 }
 
-// Reads the text a piece at a time; any piece not as written ends the reading.
-class Lectura {
-public:
-    explicit Lectura(std::string_view texto) : m_resto(texto) {}
-
-    std::optional<std::string_view> Linea() {
-        const std::size_t fin = m_resto.find('\n');
-        if (fin == std::string_view::npos) {
-            return std::nullopt;
-        }
-        const std::string_view linea = m_resto.substr(0, fin);
-        m_resto.remove_prefix(fin + 1);
-        return linea;
-    }
-
-    std::optional<std::string_view> Bytes(std::size_t n) {
-        if (m_resto.size() < n + 1 || m_resto[n] != '\n') {
-            return std::nullopt;
-        }
-        const std::string_view bytes = m_resto.substr(0, n);
-        m_resto.remove_prefix(n + 1);
-        return bytes;
-    }
-
-    bool Fin() const { return m_resto.empty(); }
-
-private:
-    std::string_view m_resto;
-};
-
 std::optional<std::size_t> Numero(std::string_view texto) {
     std::size_t n = 0;
     const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
@@ -71,7 +42,7 @@ std::optional<std::size_t> Numero(std::string_view texto) {
 }
 
 // "NOMBRE N" and N record lines.
-std::optional<std::vector<Persona>> LeerRegistros(Lectura& lectura, std::string_view nombre,
+std::optional<std::vector<Persona>> LeerRegistros(LecturaTexto& lectura, std::string_view nombre,
                                                   std::string_view linea) {
     if (!linea.starts_with(nombre) || linea.size() <= nombre.size() + 1 ||
         linea[nombre.size()] != ' ') {
@@ -105,7 +76,7 @@ std::optional<std::vector<Persona>> LeerRegistros(Lectura& lectura, std::string_
     return registros;
 }
 
-std::optional<std::string_view> Bloque(Lectura& lectura, std::string_view cuenta) {
+std::optional<std::string_view> Bloque(LecturaTexto& lectura, std::string_view cuenta) {
     const std::optional<std::size_t> n = Numero(cuenta);
     return n ? lectura.Bytes(*n) : std::nullopt;
 }
@@ -135,7 +106,7 @@ std::string TextoPlan(const PlanPendiente& plan) {
 }
 
 std::optional<PlanPendiente> LeerPlan(std::string_view texto) {
-    Lectura lectura(texto);
+    LecturaTexto lectura(texto);
     PlanPendiente plan;
     std::optional<std::string_view> linea = lectura.Linea();
     if (linea != kCabecera || !(linea = lectura.Linea()) || !linea->starts_with("datos ")) {
