@@ -636,6 +636,7 @@ public:
         Tarjeta& tarjeta = m_tarjetas[t];
         std::string texto = EditarTarjeta(tarjeta.texto, tarjeta.leida, persona, campos);
         m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, texto});
+        m_leidos.emplace(tarjeta.archivo, tarjeta.estado);
         Volver(tarjeta, std::move(texto));
     }
 
@@ -663,6 +664,8 @@ public:
     }
 
     const std::vector<OperacionTarjeta>& Operaciones() const { return m_operaciones; }
+    // The stat of an edited card's file as it was read, by its name.
+    const std::unordered_map<std::string, struct stat>& Leidos() const { return m_leidos; }
 
 private:
     // Reads in full a card the state knew unchanged, which must still be what it said.
@@ -698,6 +701,7 @@ private:
     const OpcionesVcard& m_opciones;
     std::unordered_set<std::string> m_nombres;
     std::vector<OperacionTarjeta> m_operaciones;
+    std::unordered_map<std::string, struct stat> m_leidos;
 };
 
 enum class Reanudacion {
@@ -956,7 +960,19 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     }
 
     for (const OperacionTarjeta& operacion : pendiente->tarjetas) {
-        Aplicar(directorio, operacion, Reanudacion::No);
+        const auto leido = escritura->Leidos().find(operacion.archivo);
+        if (leido != escritura->Leidos().end()) {
+            // Replaced only if still the very file read: its identity says so without reading.
+            const fs::path ruta = directorio / operacion.archivo;
+            ArchivoNuevo nuevo(ruta, ruta.string(), &leido->second);
+            nuevo.Flujo().write(operacion.texto->data(),
+                                static_cast<std::streamsize>(operacion.texto->size()));
+            if (!nuevo.ConfirmarSi(IdentidadDe(leido->second), DirectorioSincronizado::Despues)) {
+                throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+            }
+        } else {
+            Aplicar(directorio, operacion, Reanudacion::No);
+        }
         if (!operacion.texto) {
             ++resultado.tarjetasBorradas;
         } else if (operacion.antes) {
