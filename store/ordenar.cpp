@@ -20,9 +20,8 @@ namespace tulmira {
 
 namespace {
 
-// Writes the table in the exchange sort's order.
-void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
-                      const std::string& nombre) {
+// The exchange sort's order of a table, as the slot numbers of its records.
+std::array<std::uint8_t, kCapacidad> Orden(const std::vector<Persona>& tabla) {
     // The exchange sort moves slot numbers rather than whole records, and compares each record's
     // rank among the surnames rather than the surnames: the same exchanges, so the same order,
     // without copying 420 bytes at each one or comparing 25 characters at each of its n² steps.
@@ -52,14 +51,34 @@ void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
             }
         }
     }
-    for (int i = 0; i <= n; ++i) {
-        EscribirRegistro(salida, tabla[orden[static_cast<std::size_t>(i)]], nombre);
+    return orden;
+}
+
+// Writes the table in the exchange sort's order.
+void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
+                      const std::string& nombre) {
+    const std::array<std::uint8_t, kCapacidad> orden = Orden(tabla);
+    for (std::size_t i = 0; i < tabla.size(); ++i) {
+        EscribirRegistro(salida, tabla[orden[i]], nombre);
     }
 }
 
 void Ordenar(Cambio& cambio) {
     ArchivoEntrada entrada(cambio.Leer(), cambio.Nombre());
-    const std::vector<Persona> tabla = LeerTabla(entrada);
+    // The lines as read, in the written form, are what is written back: nothing is encoded again.
+    std::vector<Persona> tabla;
+    std::vector<std::array<char, kLongitudLinea>> lineas;
+    tabla.reserve(kCapacidad);
+    lineas.reserve(kCapacidad);
+    while (!entrada.Fin()) {
+        if (tabla.size() == kCapacidad) {
+            entrada.LeerLinea();
+            throw ErrorAlmacen(TipoError::SubindiceFueraDeIntervalo, entrada.Nombre());
+        }
+        const std::string_view linea = entrada.LeerLinea();
+        std::copy(linea.begin(), linea.end(), lineas.emplace_back().begin());
+        tabla.push_back(DecodificarLinea(linea));
+    }
 
     // The exchange sort exchanges nothing in a table already in order, so then the file is
     // left alone when its lines are also in the written form: writing would give the same bytes.
@@ -70,7 +89,12 @@ void Ordenar(Cambio& cambio) {
     if (enOrden && entrada.FormaEscrita()) {
         return;
     }
-    EscribirOrdenada(tabla, cambio.Nuevo(), cambio.Nombre());
+    const std::array<std::uint8_t, kCapacidad> orden = Orden(tabla);
+    std::ostream& salida = cambio.Nuevo();
+    for (std::size_t i = 0; i < lineas.size(); ++i) {
+        const auto& linea = lineas[orden[i]];
+        EscribirLinea(salida, {linea.data(), linea.size()}, cambio.Nombre());
+    }
 }
 
 }  // namespace
