@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <type_traits>
@@ -45,118 +46,159 @@ void AnadirLinea(std::string& salida, std::string_view linea, std::string_view f
 
 namespace {
 
-// The letter written after a backslash for `c`, or 0 when `c` goes out as it is.
-template <typename Caracter>
-constexpr char LetraDeEscape(Caracter c) {
+// How a text value writes each ASCII character: 0 as it is, the letter that follows a backslash,
+// or kQuitar for CR, which has no escape and written as it is would end the line.
+constexpr char kQuitar = 1;
+constexpr std::array<char, 0x80> kFormaAscii = [] {
+    std::array<char, 0x80> forma{};
     for (const EscapeTexto& escape : kEscapesTexto) {
-        if (c == static_cast<Caracter>(escape.caracter)) {
-            return escape.letra;
-        }
+        forma[static_cast<unsigned char>(escape.caracter)] = escape.letra;
     }
-    return 0;
-}
+    forma['\r'] = kQuitar;
+    return forma;
+}();
 
-// A text value's escapes, from UTF-8 or from code points, gathered in a small block so that the
-// string grows a block at a time.
-template <typename Texto>
-void AnadirEscapado(std::string& salida, Texto texto) {
-    std::array<char, 128> bloque{};
-    std::size_t n = 0;
-    for (const auto c : texto) {
-        if (n > bloque.size() - 4) {
-            salida.append(bloque.data(), n);
-            n = 0;
-        }
-        if (c == '\r') {
-            continue;  // no escape exists, and written as is it would end the line
-        }
-        if (const char letra = LetraDeEscape(c); letra != 0) {
-            bloque[n++] = '\\';
-            bloque[n++] = letra;
-        } else if constexpr (std::is_same_v<decltype(c), const char32_t>) {
-            n += CodificarUtf8(c, bloque.data() + n);
+// Appends a text value's escapes, from UTF-8 bytes or from code points.
+template <typename Caracter>
+void AnadirEscapado(std::string& salida, std::basic_string_view<Caracter> texto) {
+    // Room for the longest form, made once: two octets for an escape, four for a code point.
+    const std::size_t inicio = salida.size();
+    salida.resize(inicio + 4 * texto.size());
+    char* destino = salida.data() + inicio;
+    for (const Caracter caracter : texto) {
+        const auto c =
+            static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Caracter>>(caracter));
+        if (c < kFormaAscii.size()) {
+            const char forma = kFormaAscii[c];
+            if (forma == 0) {
+                *destino++ = static_cast<char>(c);
+            } else if (forma != kQuitar) {
+                *destino++ = '\\';
+                *destino++ = forma;
+            }
+        } else if constexpr (std::is_same_v<Caracter, char32_t>) {
+            destino += CodificarUtf8(caracter, destino);
         } else {
-            bloque[n++] = c;
+            *destino++ = caracter;
         }
     }
-    salida.append(bloque.data(), n);
+    salida.resize(static_cast<std::size_t>(destino - salida.data()));
 }
 
-std::string Valor(std::u32string_view texto) {
-    return ValorTexto(Recortar(texto));
+// BEGIN, VERSION and PRODID, folded: the same on every card with these options.
+std::string Cabecera(const OpcionesVcard& opciones) {
+    std::string cabecera;
+    AnadirLinea(cabecera, "BEGIN:VCARD");
+    AnadirLinea(cabecera, opciones.version == VersionVcard::V40 ? "VERSION:4.0" : "VERSION:3.0");
+    std::string prodid = "PRODID:";
+    AnadirEscapado(prodid, std::string_view(Prodid(opciones.versionPrograma)));
+    AnadirLinea(cabecera, prodid);
+    return cabecera;
+}
+
+// The lines after the header, appended to `tarjeta`; `linea` is room for each one.
+void AnadirCuerpo(std::string& tarjeta, std::string& linea, const Persona& p, std::string_view uid,
+                  VersionVcard version) {
+    const bool v4 = version == VersionVcard::V40;
+    linea.assign(v4 ? "UID:urn:uuid:" : "UID:").append(uid);
+    AnadirLinea(tarjeta, linea);
+    // 3.0 requires N and FN; 4.0 requires FN. Both may be empty, so an empty record is valid.
+    const std::u32string_view apellido = Recortar(p.Apellido.Texto());
+    const std::u32string_view nombre = Recortar(p.Nombre.Texto());
+    linea.assign("N:");
+    AnadirEscapado(linea, apellido);
+    const bool conApellido = linea.size() > 2;
+    linea += ';';
+    const std::size_t antesNombre = linea.size();
+    AnadirEscapado(linea, nombre);
+    const bool conNombre = linea.size() > antesNombre;
+    linea.append(";;;");
+    AnadirLinea(tarjeta, linea);
+    linea.assign("FN:");
+    AnadirEscapado(linea, nombre);
+    if (conNombre && conApellido) {
+        linea += ' ';
+    }
+    AnadirEscapado(linea, apellido);
+    AnadirLinea(tarjeta, linea);
+    const auto campo = [&](std::string_view inicio, std::u32string_view texto,
+                           std::string_view fin) {
+        if (!Recortar(texto).empty()) {
+            linea.assign(inicio);
+            AnadirEscapado(linea, Recortar(texto));
+            linea.append(fin);
+            AnadirLinea(tarjeta, linea);
+        }
+    };
+    campo("ADR:;;", p.Direccion.Texto(), ";;;;");
+    campo("TEL:", p.Telefono.Texto(), "");
+    campo("EMAIL:", p.Email.Texto(), "");
+    AnadirLinea(tarjeta, "END:VCARD");
 }
 
 }  // namespace
 
 std::string ValorTexto(std::u32string_view texto) {
     std::string valor;
-    valor.reserve(texto.size());
     AnadirEscapado(valor, texto);
     return valor;
 }
 
 std::string TarjetaVcard(const Persona& p, std::string_view uid, const OpcionesVcard& opciones) {
-    const bool v4 = opciones.version == VersionVcard::V40;
-    const std::string apellido = Valor(p.Apellido.Texto());
-    const std::string nombre = Valor(p.Nombre.Texto());
-
-    std::string tarjeta;
-    tarjeta.reserve(512);
+    std::string tarjeta = Cabecera(opciones);
     std::string linea;
-    const auto siguiente = [&](std::string_view inicio) {
-        if (!linea.empty()) {
-            AnadirLinea(tarjeta, linea);
-        }
-        linea.assign(inicio);
-    };
-    const auto campo = [&](std::string_view inicio, std::u32string_view texto,
-                           std::string_view fin) {
-        if (!Recortar(texto).empty()) {
-            siguiente(inicio);
-            AnadirEscapado(linea, Recortar(texto));
-            linea.append(fin);
-        }
-    };
-    siguiente("BEGIN:VCARD");
-    siguiente(v4 ? "VERSION:4.0" : "VERSION:3.0");
-    siguiente("PRODID:");
-    AnadirEscapado(linea, std::string_view(Prodid(opciones.versionPrograma)));
-    siguiente(v4 ? "UID:urn:uuid:" : "UID:");
-    linea.append(uid);
-    // 3.0 requires N and FN; 4.0 requires FN. Both may be empty, so an empty record is valid.
-    siguiente("N:");
-    linea.append(apellido).append(";").append(nombre).append(";;;");
-    siguiente("FN:");
-    linea.append(nombre).append(nombre.empty() || apellido.empty() ? "" : " ").append(apellido);
-    campo("ADR:;;", p.Direccion.Texto(), ";;;;");
-    campo("TEL:", p.Telefono.Texto(), "");
-    campo("EMAIL:", p.Email.Texto(), "");
-    siguiente("END:VCARD");
-    AnadirLinea(tarjeta, linea);
+    AnadirCuerpo(tarjeta, linea, p, uid, opciones.version);
     return tarjeta;
 }
+
+ExportadorVcard::ExportadorVcard(OpcionesVcard opciones, const LineasRepetidas* repetidas)
+    : m_opciones(std::move(opciones)), m_uids(repetidas), m_cabecera(Cabecera(m_opciones)) {}
 
 TarjetaExportada ExportadorVcard::Exportar(const Persona& p) {
     TarjetaExportada tarjeta;
     tarjeta.uid = m_uids.Siguiente(p);
-    tarjeta.texto = TarjetaVcard(p, tarjeta.uid, m_opciones);
+    tarjeta.texto = m_cabecera;
+    AnadirCuerpo(tarjeta.texto, m_linea, p, tarjeta.uid, m_opciones.version);
     return tarjeta;
+}
+
+void ExportadorVcard::Anadir(std::string& salida, const Persona& p, std::string_view linea) {
+    const std::string_view uid = m_uids.SiguienteDeLinea(linea);
+    salida.append(m_cabecera);
+    AnadirCuerpo(salida, m_linea, p, uid, m_opciones.version);
 }
 
 std::size_t ExportarVcard(std::istream& registros, const std::string& archivoRegistros,
                           std::ostream& salida, const std::string& archivoSalida,
                           const OpcionesVcard& opciones) {
+    return ExportarVcard(registros, archivoRegistros, salida, archivoSalida, opciones, nullptr);
+}
+
+std::size_t ExportarVcard(std::istream& registros, const std::string& archivoRegistros,
+                          std::ostream& salida, const std::string& archivoSalida,
+                          const OpcionesVcard& opciones, const LineasRepetidas* repetidas) {
     LectorRegistros lector(registros, archivoRegistros);
-    ExportadorVcard exportador(opciones);
-    std::size_t tarjetas = 0;
-    while (!lector.Fin()) {
-        const std::string texto = exportador.Exportar(lector.Leer()).texto;
+    ExportadorVcard exportador(opciones, repetidas);
+    // Cards go out some at a time, so that neither a write per card nor the whole is needed.
+    constexpr std::size_t kTanda = 64 * 1024;
+    std::string texto;
+    const auto escribir = [&] {
         salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
         if (!salida) {
             throw ErrorAlmacen::Sistema(archivoSalida, EIO);
         }
+        texto.clear();
+    };
+    std::size_t tarjetas = 0;
+    while (!lector.Fin()) {
+        const std::string_view linea = lector.LeerLinea();
+        exportador.Anadir(texto, DecodificarLinea(linea), linea);
         ++tarjetas;
+        if (texto.size() >= kTanda) {
+            escribir();
+        }
     }
+    escribir();
     salida.flush();
     if (!salida) {
         throw ErrorAlmacen::Sistema(archivoSalida, EIO);

@@ -71,37 +71,41 @@ void Bloque(std::array<std::uint32_t, 5>& h, const unsigned char* bloque) {
 
 }  // namespace
 
-ResumenSha1 Sha1(std::string_view datos) {
-    std::array<std::uint32_t, 5> h = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(datos.data());
-    const std::size_t completos = datos.size() / 64;
-    for (std::size_t i = 0; i < completos; ++i) {
-        Bloque(h, bytes + 64 * i);
+void BloquesSha1(EstadoSha1& estado, const unsigned char* bloques, std::size_t cuantos) {
+    for (std::size_t i = 0; i < cuantos; ++i) {
+        Bloque(estado, bloques + 64 * i);
     }
+}
+
+ResumenSha1 TerminarSha1(EstadoSha1 estado, std::uint64_t previos, std::string_view resto) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(resto.data());
+    const std::size_t completos = resto.size() / 64;
+    BloquesSha1(estado, bytes, completos);
     // The tail, the 0x80 marker and the length in bits fill one or two final blocks.
     std::array<unsigned char, 128> final{};
-    const std::size_t resto = datos.size() % 64;
-    for (std::size_t i = 0; i < resto; ++i) {
+    const std::size_t cola = resto.size() % 64;
+    for (std::size_t i = 0; i < cola; ++i) {
         final[i] = bytes[64 * completos + i];
     }
-    final[resto] = 0x80;
-    const std::size_t largo = resto < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(datos.size()) * 8;
+    final[cola] = 0x80;
+    const std::size_t largo = cola < 56 ? 64 : 128;
+    const std::uint64_t bits = (previos + resto.size()) * 8;
     for (std::size_t i = 0; i < 8; ++i) {
         final[largo - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     }
-    Bloque(h, final.data());
-    if (largo == 128) {
-        Bloque(h, final.data() + 64);
-    }
+    BloquesSha1(estado, final.data(), largo / 64);
     ResumenSha1 resumen{};
     for (std::size_t i = 0; i < 5; ++i) {
-        resumen[4 * i] = static_cast<std::uint8_t>(h[i] >> 24);
-        resumen[4 * i + 1] = static_cast<std::uint8_t>(h[i] >> 16);
-        resumen[4 * i + 2] = static_cast<std::uint8_t>(h[i] >> 8);
-        resumen[4 * i + 3] = static_cast<std::uint8_t>(h[i]);
+        resumen[4 * i] = static_cast<std::uint8_t>(estado[i] >> 24);
+        resumen[4 * i + 1] = static_cast<std::uint8_t>(estado[i] >> 16);
+        resumen[4 * i + 2] = static_cast<std::uint8_t>(estado[i] >> 8);
+        resumen[4 * i + 3] = static_cast<std::uint8_t>(estado[i]);
     }
     return resumen;
+}
+
+ResumenSha1 Sha1(std::string_view datos) {
+    return TerminarSha1(kInicioSha1, 0, datos);
 }
 
 }  // namespace tulmira
