@@ -22,6 +22,8 @@ using EstadoSha1 = std::array<std::uint32_t, 5>;
 inline constexpr EstadoSha1 kInicioSha1 = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
                                            0xC3D2E1F0};
 void BloquesSha1(EstadoSha1& estado, const unsigned char* bloques, std::size_t cuantos);
+// The same in portable C++, which BloquesSha1 uses where the processor has no SHA instructions.
+void BloquesSha1Portables(EstadoSha1& estado, const unsigned char* bloques, std::size_t cuantos);
 // `previos` is the number of bytes the state has taken, a multiple of 64.
 ResumenSha1 TerminarSha1(EstadoSha1 estado, std::uint64_t previos, std::string_view resto);
 

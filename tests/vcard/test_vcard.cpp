@@ -250,6 +250,15 @@ void TestVcard::sha1() {
     QFETCH(QByteArray, resumen);
     const ResumenSha1 calculado = Sha1(Cadena(mensaje));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(calculado.data()), 20).toHex(), resumen);
+
+    // Where the processor's own SHA instructions do the work, the portable code must agree.
+    const std::size_t bloques = std::size_t(mensaje.size()) / 64;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mensaje.constData());
+    EstadoSha1 elegido = kInicioSha1;
+    EstadoSha1 portable = kInicioSha1;
+    BloquesSha1(elegido, bytes, bloques);
+    BloquesSha1Portables(portable, bytes, bloques);
+    QVERIFY(elegido == portable);
 }
 
 void TestVcard::uuid() {
