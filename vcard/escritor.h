@@ -52,14 +52,22 @@ public:
 
     // A record the line format cannot carry throws ErrorAlmacen (CaracterNoValido).
     TarjetaExportada Exportar(const Persona& p);
-    // The card of the record read as `linea` (LectorRegistros::LeerLinea), appended to `salida`.
-    void Anadir(std::string& salida, const Persona& p, std::string_view linea);
+    // The card of the record whose line, as LectorRegistros::LeerLinea gives it, is `linea`,
+    // appended to `salida`: the same card Exportar writes for the record, made from the bytes.
+    void Anadir(std::string& salida, std::string_view linea);
+
+    // Room a card is built in, kept from one card to the next.
+    struct Espacio {
+        std::string apellido;
+        std::string nombre;
+        std::string pliegue;
+    };
 
 private:
     OpcionesVcard m_opciones;
     GeneradorUid m_uids;
     std::string m_cabecera;  // BEGIN, VERSION and PRODID, the same on every card
-    std::string m_linea;     // room for one content line, kept from one to the next
+    Espacio m_espacio;
 };
 
 // Every record of `registros` (the line format, read with LectorRegistros) as one vCard stream.

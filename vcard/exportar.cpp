@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <memory>
@@ -28,6 +29,9 @@ namespace {
 // however large the file.
 constexpr std::size_t kRetenidoMaximo = std::size_t{1} << 20;
 
+// The bytes of cards a byte of personas.dat gives, a little more than a full record's do.
+constexpr std::size_t kRetenidoTipico = 3;
+
 // What the reading that comes before any card goes out found.
 struct Retenido {
     std::optional<std::string> texto;  // the cards, when they come to at most kRetenidoMaximo
@@ -38,7 +42,8 @@ struct Retenido {
 // Reads every line of `fd`, so that a malformed one throws before anything is written, and
 // returns the cards, or else the lines that may repeat with the descriptor back at the start.
 // Through the descriptor: a file renamed over the name meanwhile is not read.
-Retenido Retener(const Descriptor& fd, const std::string& nombre, const OpcionesVcard& opciones) {
+Retenido Retener(const Descriptor& fd, const std::string& nombre, std::size_t tamano,
+                 const OpcionesVcard& opciones) {
     Retenido retenido;
     {
         LecturaFd buffer(fd.Fd(), nombre);
@@ -46,10 +51,11 @@ Retenido Retener(const Descriptor& fd, const std::string& nombre, const Opciones
         registros.exceptions(std::ios::badbit);
         LectorRegistros lector(registros, nombre);
         ExportadorVcard exportador(opciones);
+        // Room for what a file of this size usually gives, so that the text is seldom moved.
         std::string texto;
+        texto.reserve(std::min(kRetenidoTipico * tamano, kRetenidoMaximo));
         while (!lector.Fin() && texto.size() <= kRetenidoMaximo) {
-            const std::string_view linea = lector.LeerLinea();
-            exportador.Anadir(texto, DecodificarLinea(linea), linea);
+            exportador.Anadir(texto, lector.LeerLinea());
             ++retenido.tarjetas;
         }
         if (lector.Fin()) {
@@ -73,9 +79,10 @@ Retenido Retener(const Descriptor& fd, const std::string& nombre, const Opciones
 }
 
 // Every card of `datos` on `salida`, after every line has been read.
-std::size_t Exportar(const Descriptor& fd, const std::string& nombre, std::ostream& salida,
-                     const std::string& nombreSalida, const OpcionesVcard& opciones) {
-    const Retenido retenido = Retener(fd, nombre, opciones);
+std::size_t Exportar(const Descriptor& fd, const std::string& nombre, std::size_t tamano,
+                     std::ostream& salida, const std::string& nombreSalida,
+                     const OpcionesVcard& opciones) {
+    const Retenido retenido = Retener(fd, nombre, tamano, opciones);
     if (retenido.texto) {
         salida.write(retenido.texto->data(), static_cast<std::streamsize>(retenido.texto->size()));
         if (!salida) {
@@ -97,7 +104,8 @@ std::size_t ExportarFlujo(const std::filesystem::path& datos, std::ostream& sali
     struct stat estado {};
     const Descriptor fd = AbrirRegular(datos, nombre, estado);
     // A stream cannot take back what it was given.
-    const std::size_t tarjetas = Exportar(fd, nombre, salida, nombreSalida, opciones);
+    const std::size_t tarjetas = Exportar(fd, nombre, static_cast<std::size_t>(estado.st_size),
+                                          salida, nombreSalida, opciones);
     salida.flush();
     if (!salida) {
         throw ErrorAlmacen::Sistema(nombreSalida, EIO);
@@ -134,7 +142,9 @@ std::optional<std::size_t> ExportarArchivo(const std::filesystem::path& datos,
     ArchivoNuevo nuevo(real, nombre, existente ? &*existente : nullptr);
     struct stat estado {};
     const Descriptor fd = AbrirRegular(datos, datos.string(), estado);
-    const std::size_t tarjetas = Exportar(fd, datos.string(), nuevo.Flujo(), nombre, opciones);
+    const std::size_t tarjetas =
+        Exportar(fd, datos.string(), static_cast<std::size_t>(estado.st_size), nuevo.Flujo(),
+                 nombre, opciones);
     nuevo.Confirmar();
     return tarjetas;
 }
