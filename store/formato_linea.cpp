@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -62,6 +63,19 @@ bool EnFormaEscrita(const char* linea) {
 template <std::size_t W>
 void CodificarCampo(const Campo<W>& campo, char* destino, std::string_view archivo) {
     const std::u32string_view texto = campo.Texto();
+    // Usually every character is its own byte: all tested, then narrowed, in two loops with no
+    // branch that the compiler vectorises.
+    unsigned propios = 1;
+    for (std::size_t i = 0; i < W; ++i) {
+        const auto c = static_cast<std::uint32_t>(texto[i]);
+        propios &= static_cast<unsigned>(((c - 0x20U < 0x5FU) & (c != U'"')) | (c - 0xA0U < 0x60U));
+    }
+    if (propios != 0) {
+        for (std::size_t i = 0; i < W; ++i) {
+            destino[i] = static_cast<char>(texto[i]);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < W; ++i) {
         const char32_t c = texto[i];
         // Printable ASCII but the quote, and Latin-1's upper half, are their own byte.
@@ -80,20 +94,32 @@ void CodificarCampo(const Campo<W>& campo, char* destino, std::string_view archi
 }  // namespace
 
 std::string CodificarLinea(const Persona& p, std::string_view archivo) {
-    std::string linea(kLongitudLinea, '"');
+    std::string linea;
+    AnadirRegistro(linea, p, archivo);
+    return linea;
+}
+
+void AnadirRegistro(std::string& lineas, const Persona& p, std::string_view archivo) {
+    const std::size_t inicio = lineas.size();
+    lineas.resize(inicio + kLongitudLinea, '"');
+    char* linea = lineas.data() + inicio;
     std::size_t posicion = 0;
-    ParaCadaCampo(p, [&](const auto& campo) {
-        if (posicion > 0) {
-            linea[posicion++] = ',';
-        }
-        ++posicion;  // the opening quote
-        CodificarCampo(campo, linea.data() + posicion, archivo);
-        posicion += campo.kAncho;
-        ++posicion;  // the closing quote
-    });
+    try {
+        ParaCadaCampo(p, [&](const auto& campo) {
+            if (posicion > 0) {
+                linea[posicion++] = ',';
+            }
+            ++posicion;  // the opening quote
+            CodificarCampo(campo, linea + posicion, archivo);
+            posicion += campo.kAncho;
+            ++posicion;  // the closing quote
+        });
+    } catch (const ErrorAlmacen&) {
+        lineas.resize(inicio);
+        throw;
+    }
     linea[posicion++] = '\r';
     linea[posicion] = '\n';
-    return linea;
 }
 
 void EscribirRegistro(std::ostream& salida, const Persona& p, std::string_view archivo) {

@@ -22,10 +22,12 @@ inline constexpr std::size_t kLongitudMaximaLinea = 65536;
 // The record's line in Windows-1252. A character the format cannot carry (see CaracterAdmitido)
 // throws CaracterNoValido naming `archivo`: the store never writes a substitute or a broken line.
 std::string CodificarLinea(const Persona& p, std::string_view archivo = {});
+// The same appended to `lineas`, which then keeps its room from one line to the next.
+void AnadirRegistro(std::string& lineas, const Persona& p, std::string_view archivo = {});
 
 // Appends the record's line to `salida`; a failing stream throws EntradaSalida naming `archivo`.
 void EscribirRegistro(std::ostream& salida, const Persona& p, std::string_view archivo);
-// The same for a line already in the written form, as LectorRegistros::LeerLinea gives it.
+// The same for lines already in the written form, as LectorRegistros::LeerLinea gives them.
 void EscribirLinea(std::ostream& salida, std::string_view linea, std::string_view archivo);
 
 // The record of a line in the written form, as LectorRegistros::LeerLinea gives it.

@@ -77,9 +77,14 @@ void EscribirOrdenada(const std::vector<Persona>& tabla, std::ostream& salida,
                       const std::string& nombre) {
     const std::array<std::uint8_t, kCapacidad> orden = Orden(
         tabla.size(), [&](std::size_t i) -> const auto& { return tabla[i].Apellido; });
+    // Encoded in order, so that the first record refused is the one a record at a time would
+    // refuse; written at once.
+    std::string lineas;
+    lineas.reserve(tabla.size() * kLongitudLinea);
     for (std::size_t i = 0; i < tabla.size(); ++i) {
-        EscribirRegistro(salida, tabla[orden[i]], nombre);
+        AnadirRegistro(lineas, tabla[orden[i]], nombre);
     }
+    EscribirLinea(salida, lineas, nombre);
 }
 
 // Each byte's place among the 256 characters of Windows-1252 in code point order: the bytes of
