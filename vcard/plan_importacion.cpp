@@ -51,7 +51,7 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta, const Registr
     }
     // Taken as accepted at once, one lookup for both questions; undone below if it does not fit.
     const auto [previa, nueva] =
-        m_aceptadas.try_emplace(*clave, tarjeta.origen, tarjeta.numero, tarjeta.lectura);
+        m_aceptadas.try_emplace(*clave, Previa{tarjeta.origen, tarjeta.numero, tarjeta.lectura});
     if (!nueva) {
         ++m_repetidas;
         decision.destino = Destino::Repetida;
