@@ -283,7 +283,7 @@ std::size_t ExportarVcard(std::istream& registros, const std::string& archivoReg
     LectorRegistros lector(registros, archivoRegistros);
     ExportadorVcard exportador(opciones, repetidas);
     // Cards go out some at a time, so that neither a write per card nor the whole is needed.
-    constexpr std::size_t kTanda = 64 * 1024;
+    constexpr std::size_t kTanda = std::size_t{64} * 1024;
     std::string texto;
     const auto escribir = [&] {
         salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));

@@ -43,7 +43,7 @@ template <int T>
                                          const unsigned char* bloque) {
     std::uint32_t x = 0;
     if constexpr (T < 16) {
-        const unsigned char* p = bloque + 4 * T;
+        const unsigned char* p = bloque + std::size_t{4} * T;
         x = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
             std::uint32_t{p[3]};
     } else {
@@ -110,8 +110,9 @@ template <int G>
     __m128i& w = m[G % 4];
     if constexpr (G < 4) {
         const __m128i bigEndian = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-        w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bloque + 16 * G)),
-                             bigEndian);
+        w = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloque + std::size_t{16} * G)),
+            bigEndian);
     } else {
         w = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w, m[(G + 1) % 4]), m[(G + 2) % 4]),
                                m[(G + 3) % 4]);
