@@ -71,7 +71,7 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     }
 }
 
-void Importacion::Guardar(TarjetaImportada tarjeta, const RegistroMostrado* clave) {
+void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave) {
     if (!tarjeta.persona) {
         ++m_rechazadas;
         return;
@@ -84,7 +84,7 @@ void Importacion::Guardar(TarjetaImportada tarjeta, const RegistroMostrado* clav
     }
     const auto [donde, nueva] = m_indice.try_emplace(*clave, m_candidatas.size());
     if (nueva) {
-        m_candidatas.push_back({std::move(tarjeta), 0});
+        m_candidatas.emplace_back(std::move(tarjeta));
     }
     ++m_candidatas[donde->second].veces;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "store/archivos.h"
@@ -75,11 +76,13 @@ public:
 private:
     // A record some card gives, kept once however many cards give it.
     struct Candidata {
+        explicit Candidata(TarjetaImportada&& leida) : tarjeta(std::move(leida)) {}
+
         TarjetaImportada tarjeta;
         std::size_t veces = 0;
     };
 
-    void Guardar(TarjetaImportada tarjeta, const RegistroMostrado* clave);
+    void Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave);
     // Keeps a card with something to report, named as reports name it.
     void Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
                 const Decision& decision);
