@@ -4,8 +4,9 @@
 // The sort, the deletion and the append on a full table of 101 records, each beside a baseline
 // that moves the same bytes with the same fsyncs and renames, so the ratio shows what the record
 // handling costs; and the sort of a file already in order, which writes nothing, beside reading it.
-// Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory), so that
-// fsync meets the disk the program would use.
+// Each case runs twice, in a fresh directory on the disk (under $TULMIRA_BENCH_DIR, default the
+// working directory), where fsync meets the disk the program would use, and on tmpfs (/dev/shm),
+// where it costs next to nothing, so that the ratio there is the CPU's work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,16 +104,16 @@ void Preparar(benchmark::State& estado, const std::string& contenido = Contenido
     estado.ResumeTiming();
 }
 
-void BM_OrdenarArchivo(benchmark::State& estado) {
-    Directorio directorio;
+void BM_OrdenarArchivo(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     for (auto _ : estado) {
         Preparar(estado);
         OrdenarArchivo(kArchivoDatos);
     }
 }
 
-void BM_ReescrituraBase(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ReescrituraBase(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     for (auto _ : estado) {
         Preparar(estado);
         Reemplazar(kArchivoDatos, kArchivoDatos, Leer(kArchivoDatos));
@@ -120,8 +121,8 @@ void BM_ReescrituraBase(benchmark::State& estado) {
 }
 
 // A list load's sort of a file already in order: read, sort, compare, no write.
-void BM_OrdenarOrdenado(benchmark::State& estado) {
-    Directorio directorio;
+void BM_OrdenarOrdenado(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     Escribir(kArchivoDatos, Ordenado());
     for (auto _ : estado) {
         OrdenarArchivo(kArchivoDatos);
@@ -129,8 +130,8 @@ void BM_OrdenarOrdenado(benchmark::State& estado) {
 }
 
 // What any list load must do at least: read every record of the file.
-void BM_LecturaRegistros(benchmark::State& estado) {
-    Directorio directorio;
+void BM_LecturaRegistros(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     Escribir(kArchivoDatos, Ordenado());
     for (auto _ : estado) {
         ArchivoEntrada entrada(kArchivoDatos);
@@ -141,8 +142,8 @@ void BM_LecturaRegistros(benchmark::State& estado) {
 }
 
 // The bytes alone, with read(2).
-void BM_LecturaPlana(benchmark::State& estado) {
-    Directorio directorio;
+void BM_LecturaPlana(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     Escribir(kArchivoDatos, Ordenado());
     for (auto _ : estado) {
         benchmark::DoNotOptimize(Leer(kArchivoDatos));
@@ -150,8 +151,8 @@ void BM_LecturaPlana(benchmark::State& estado) {
 }
 
 // An append to a file of 100 records, through its read-and-replace.
-void BM_AgregarRegistro(benchmark::State& estado) {
-    Directorio directorio;
+void BM_AgregarRegistro(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     const std::string cien = Contenido().substr(kLongitudLinea);
     for (auto _ : estado) {
         Preparar(estado, cien);
@@ -159,8 +160,8 @@ void BM_AgregarRegistro(benchmark::State& estado) {
     }
 }
 
-void BM_AgregadoBase(benchmark::State& estado) {
-    Directorio directorio;
+void BM_AgregadoBase(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     const std::string cien = Contenido().substr(kLongitudLinea);
     const std::string linea = CodificarLinea(Nuevo());
     for (auto _ : estado) {
@@ -169,16 +170,16 @@ void BM_AgregadoBase(benchmark::State& estado) {
     }
 }
 
-void BM_BorrarRegistro(benchmark::State& estado) {
-    Directorio directorio;
+void BM_BorrarRegistro(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     for (auto _ : estado) {
         Preparar(estado);
         BorrarRegistro(kCapacidad / 2);
     }
 }
 
-void BM_BorradoBase(benchmark::State& estado) {
-    Directorio directorio;
+void BM_BorradoBase(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     for (auto _ : estado) {
         Preparar(estado);
         Descriptor copia = Reemplazar(kArchivoTemporal, kArchivoDatos, Leer(kArchivoDatos));
@@ -188,14 +189,24 @@ void BM_BorradoBase(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_OrdenarArchivo)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReescrituraBase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BorrarRegistro)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BorradoBase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OrdenarOrdenado)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LecturaRegistros)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LecturaPlana)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AgregarRegistro)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AgregadoBase)->Unit(benchmark::kMicrosecond);
+// On the disk, where fsync shows, then on tmpfs, where the CPU's work does.
+BENCHMARK_CAPTURE(BM_OrdenarArchivo, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReescrituraBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BorrarRegistro, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BorradoBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OrdenarOrdenado, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaRegistros, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaPlana, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AgregarRegistro, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AgregadoBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OrdenarArchivo, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReescrituraBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BorrarRegistro, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BorradoBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OrdenarOrdenado, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaRegistros, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaPlana, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AgregarRegistro, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AgregadoBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

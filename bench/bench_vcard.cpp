@@ -4,7 +4,9 @@
 // The export of 101 contacts to a vCard file and their import into an empty directory, each
 // beside a baseline that reads its input and writes the same number of bytes through the same
 // atomic replace (fsync, rename, fsync of the directory), so the ratio shows what the vCard work
-// costs. Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working directory).
+// costs. Each case runs twice, in a fresh directory on the disk (under $TULMIRA_BENCH_DIR, default
+// the working directory) and on tmpfs (/dev/shm), where fsync costs next to nothing, so that the
+// ratio there is the CPU's work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,21 +79,21 @@ void Reemplazar(const fs::path& destino, const std::string& bytes, std::size_t n
 // A fresh directory holding the 101 records and their vCard export.
 class Directorio : public DirectorioBench {
 public:
-    Directorio() {
+    explicit Directorio(Soporte soporte) : DirectorioBench(soporte) {
         Escribir(kArchivoDatos, Registros());
         ExportarArchivo(kArchivoDatos, "contactos.vcf");
     }
 };
 
-void BM_ExportarVcard(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ExportarVcard(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     for (auto _ : estado) {
         benchmark::DoNotOptimize(ExportarArchivo(kArchivoDatos, "salida.vcf"));
     }
 }
 
-void BM_ExportarBase(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ExportarBase(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     const std::size_t bytes = fs::file_size("contactos.vcf");
     for (auto _ : estado) {
         Reemplazar("salida.vcf", Leer(kArchivoDatos), bytes);
@@ -100,8 +102,8 @@ void BM_ExportarBase(benchmark::State& estado) {
 
 // To a stream, as `--exportar-vcard -` writes: every line is checked before the first byte goes
 // out. The argument is the number of records; past the capacity only an export reads them all.
-void BM_ExportarFlujo(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ExportarFlujo(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     Escribir("grande.dat", Registros(static_cast<int>(estado.range(0))));
     SalidaNula nula;
     std::ostream salida(&nula);
@@ -111,8 +113,8 @@ void BM_ExportarFlujo(benchmark::State& estado) {
 }
 
 // Into an empty directory: read, map and plan the 101 cards, then add them sorted.
-void BM_ImportarVcard(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ImportarVcard(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     fs::create_directory("vacio");
     for (auto _ : estado) {
         estado.PauseTiming();
@@ -124,8 +126,8 @@ void BM_ImportarVcard(benchmark::State& estado) {
     }
 }
 
-void BM_ImportarBase(benchmark::State& estado) {
-    Directorio directorio;
+void BM_ImportarBase(benchmark::State& estado, Soporte soporte) {
+    Directorio directorio(soporte);
     fs::create_directory("vacio");
     const std::size_t bytes = fs::file_size(kArchivoDatos);
     for (auto _ : estado) {
@@ -138,10 +140,22 @@ void BM_ImportarBase(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_ExportarVcard)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExportarBase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ExportarFlujo)->Arg(kCapacidad)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ImportarVcard)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ImportarBase)->Unit(benchmark::kMicrosecond);
+// On the disk, where fsync shows, then on tmpfs, where the CPU's work does.
+BENCHMARK_CAPTURE(BM_ExportarVcard, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExportarBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExportarFlujo, disco, Soporte::Disco)
+    ->Arg(kCapacidad)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ImportarVcard, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ImportarBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExportarVcard, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExportarBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ExportarFlujo, tmpfs, Soporte::Tmpfs)
+    ->Arg(kCapacidad)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ImportarVcard, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ImportarBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

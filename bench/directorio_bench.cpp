@@ -5,15 +5,31 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
-DirectorioBench::DirectorioBench() : m_anterior(fs::current_path()) {
+namespace {
+
+fs::path Base(Soporte soporte) {
+    if (soporte == Soporte::Tmpfs) {
+        return "/dev/shm";
+    }
     const char* base = std::getenv("TULMIRA_BENCH_DIR");
-    std::string plantilla = (fs::path(base ? base : ".") / "tulmira-bench-XXXXXX").string();
-    m_ruta = ::mkdtemp(plantilla.data());
+    return base ? base : ".";
+}
+
+}  // namespace
+
+DirectorioBench::DirectorioBench(Soporte soporte) : m_anterior(fs::current_path()) {
+    std::string plantilla = (Base(soporte) / "tulmira-bench-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), plantilla);
+    }
+    m_ruta = plantilla;
     fs::current_path(m_ruta);
 }
 

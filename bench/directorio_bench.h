@@ -5,11 +5,15 @@
 
 #include <filesystem>
 
-// A fresh working directory under $TULMIRA_BENCH_DIR (default: the working directory), so that
-// fsync meets the disk the program would use; removed, and the old one restored, at the end.
+// Where a benchmark's files live: on the disk, where fsync costs what it costs the program; or
+// on tmpfs, where it costs next to nothing, so that the CPU's work shows.
+enum class Soporte { Disco, Tmpfs };
+
+// A fresh working directory, under $TULMIRA_BENCH_DIR (default: the working directory) on the
+// disk, under /dev/shm on tmpfs; removed, and the old one restored, at the end.
 class DirectorioBench {
 public:
-    DirectorioBench();
+    explicit DirectorioBench(Soporte soporte);
     ~DirectorioBench();
     DirectorioBench(const DirectorioBench&) = delete;
     DirectorioBench& operator=(const DirectorioBench&) = delete;

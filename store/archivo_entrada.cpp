@@ -26,9 +26,11 @@ ArchivoEntrada::ArchivoEntrada(Descriptor fd, const std::string& nombre)
 }
 
 std::optional<std::vector<Persona>> LeerALoSumo(ArchivoEntrada& entrada, std::size_t maximo) {
-    // Reserved, not filled: each slot is written once, from its line.
+    // Reserved, not filled: each slot is written once, from its line; nothing for no records.
     std::vector<Persona> registros;
-    registros.reserve(maximo);
+    if (!entrada.Fin()) {
+        registros.reserve(maximo);
+    }
     while (!entrada.Fin()) {
         if (registros.size() == maximo) {
             entrada.Leer();

@@ -8,6 +8,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/flujo_fd.h"
@@ -31,6 +32,7 @@ public:
 
     bool Fin() { return m_lector.Fin(); }
     Persona Leer() { return m_lector.Leer(); }
+    std::string_view LeerLinea() { return m_lector.LeerLinea(); }
     bool FormaEscrita() const { return m_lector.FormaEscrita(); }
     const std::string& Nombre() const { return m_lector.Archivo(); }
 

@@ -28,12 +28,13 @@ bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path
             // never an old scratch file's. A link there is replaced, never followed.
             ArchivoNuevo salida(temporal, temporal.string(), &cambio.Estado());
             std::uint8_t contador = 0;
+            // Lines are copied as read, in the written form the reader gives them.
             while (!entrada.Fin()) {
-                const Persona p = entrada.Leer();
+                const std::string_view linea = entrada.LeerLinea();
                 if (contador != k) {
-                    EscribirRegistro(salida.Flujo(), p, temporal.string());
+                    EscribirLinea(salida.Flujo(), linea, temporal.string());
                 } else if (esperado != nullptr) {
-                    borrado = p == *esperado;
+                    borrado = DecodificarLinea(linea) == *esperado;
                     if (!borrado) {
                         return;
                     }
@@ -55,7 +56,7 @@ bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path
         ArchivoEntrada entrada(std::move(copia), temporal.string());
         std::ostream& nuevo = cambio.Nuevo();
         while (!entrada.Fin()) {
-            EscribirRegistro(nuevo, entrada.Leer(), cambio.Nombre());
+            EscribirLinea(nuevo, entrada.LeerLinea(), cambio.Nombre());
         }
     });
     return borrado;

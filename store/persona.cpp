@@ -4,8 +4,11 @@
 #include "store/persona.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tulmira {
 
@@ -62,6 +65,50 @@ std::u32string ClaveMostrada(const Persona& p) {
     });
     return clave;
 }
+
+namespace {
+
+Persona Mostrada(const Persona& p) {
+    Persona mostrada = p;
+    ParaCadaCampo(mostrada, [](auto& campo) {
+        const std::u32string_view texto = campo.Texto();
+        const std::size_t inicio = std::min(texto.find_first_not_of(U' '), texto.size());
+        if (inicio > 0) {
+            // Through a copy: Asignar must not read the field it writes.
+            std::array<char32_t, kAnchoMaximo> resto{};
+            const std::size_t n = texto.substr(inicio).copy(resto.data(), resto.size());
+            campo.Asignar({resto.data(), n});
+        }
+    });
+    return mostrada;
+}
+
+std::size_t HashDe(const Persona& p) {
+    // The record's bytes eight at a time into four sums of their own, so that the multiplications
+    // overlap instead of waiting for each other; nothing is at stake.
+    static_assert(std::has_unique_object_representations_v<Persona>);
+    constexpr std::uint64_t kMultiplo = 0x9E3779B97F4A7C15U;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    constexpr std::size_t kPalabras = sizeof(Persona) / 8;
+    std::array<std::uint64_t, 4> h = {1, 2, 3, 4};
+    for (std::size_t i = 0; i < kPalabras; ++i) {
+        std::uint64_t palabra = 0;
+        std::memcpy(&palabra, bytes + 8 * i, 8);
+        h[i % 4] = (h[i % 4] ^ palabra) * kMultiplo;
+    }
+    std::uint64_t resto = 0;
+    std::memcpy(&resto, bytes + 8 * kPalabras, sizeof(Persona) - 8 * kPalabras);
+    std::uint64_t total = resto;
+    for (const std::uint64_t parte : h) {
+        total = (total ^ parte ^ (parte >> 29)) * kMultiplo;
+    }
+    return static_cast<std::size_t>(total ^ (total >> 32));
+}
+
+}  // namespace
+
+RegistroMostrado::RegistroMostrado(const Persona& p)
+    : persona(Mostrada(p)), hash(HashDe(persona)) {}
 
 std::u32string_view Recortar(std::u32string_view texto) {
     const auto inicio = texto.find_first_not_of(U' ');

@@ -77,6 +77,23 @@ std::u32string ClaveRegistro(const Persona& p);
 // The same with each field as the window shows it (Recortar), so that records equal on screen
 // have equal keys.
 std::u32string ClaveMostrada(const Persona& p);
+// The record with each field as the window shows it, its leading spaces moved to the end, and a
+// hash of it: a key of fixed size for tables of records equal on screen (as ClaveMostrada), whose
+// hash is worked out once however many tables it goes in or however often they grow.
+struct RegistroMostrado {
+    explicit RegistroMostrado(const Persona& p);
+
+    Persona persona;
+    std::size_t hash;
+
+    friend bool operator==(const RegistroMostrado& a, const RegistroMostrado& b) {
+        return a.hash == b.hash && a.persona == b.persona;
+    }
+
+    struct Hash {
+        std::size_t operator()(const RegistroMostrado& r) const noexcept { return r.hash; }
+    };
+};
 
 // Removes leading and trailing U+0020 only; tabs and other blanks stay.
 std::u32string_view Recortar(std::u32string_view texto);

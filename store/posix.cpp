@@ -56,17 +56,46 @@ extern "C" void BorrarOcultosYTerminar(int senal) {
     ::raise(senal);
 }
 
-// This process's own descriptor directories, as the kernel names them once resolved.
-std::vector<std::filesystem::path> DirectoriosDeDescriptores() {
-    std::vector<std::filesystem::path> directorios;
+// This process's own descriptor directories, by the device and node they lead to.
+struct DirectorioDeDescriptores {
+    const char* ruta;
+    dev_t dispositivo;
+    ino_t nodo;
+};
+
+std::vector<DirectorioDeDescriptores> DirectoriosDeDescriptores() {
+    std::vector<DirectorioDeDescriptores> directorios;
     for (const char* propio : {"/proc/self/fd", "/proc/thread-self/fd"}) {
-        std::error_code error;
-        std::filesystem::path real = std::filesystem::canonical(propio, error);
-        if (!error) {
-            directorios.push_back(std::move(real));
+        struct stat estado {};
+        if (::stat(propio, &estado) == 0) {
+            directorios.push_back({propio, estado.st_dev, estado.st_ino});
         }
     }
     return directorios;
+}
+
+// Whether `directorio` is one of `propios` as the kernel names them once resolved. Only one
+// that is the same directory can be, so a path is resolved, which costs a system call for each
+// of its components, only then.
+bool EsDeDescriptores(const std::filesystem::path& directorio,
+                      const std::vector<DirectorioDeDescriptores>& propios) {
+    struct stat estado {};
+    if (::stat(directorio.c_str(), &estado) != 0) {
+        return false;
+    }
+    for (const DirectorioDeDescriptores& propio : propios) {
+        if (propio.dispositivo != estado.st_dev || propio.nodo != estado.st_ino) {
+            continue;
+        }
+        std::error_code sinDirectorio;
+        const std::filesystem::path real = std::filesystem::canonical(directorio, sinDirectorio);
+        std::error_code sinPropio;
+        if (!sinDirectorio && real == std::filesystem::canonical(propio.ruta, sinPropio) &&
+            !sinPropio) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The descriptor a name in a descriptor directory stands for, as the kernel reads it: decimal,
@@ -171,7 +200,7 @@ std::filesystem::path ResolverEnlaces(std::filesystem::path ruta, const std::str
 }
 
 std::optional<int> DescriptorNombrado(std::filesystem::path ruta, const std::string& nombre) {
-    const std::vector<std::filesystem::path> propios = DirectoriosDeDescriptores();
+    const std::vector<DirectorioDeDescriptores> propios = DirectoriosDeDescriptores();
     if (propios.empty()) {
         return std::nullopt;
     }
@@ -179,10 +208,7 @@ std::optional<int> DescriptorNombrado(std::filesystem::path ruta, const std::str
     for (int salto = 0; salto < kMaximoSaltos; ++salto) {
         // Told by the directory, before the link is read: what a descriptor's link says is no
         // name to write to (a pipe's, a deleted file's).
-        std::error_code sinDirectorio;
-        const std::filesystem::path directorio =
-            std::filesystem::canonical(DirectorioDe(ruta), sinDirectorio);
-        if (!sinDirectorio && std::ranges::find(propios, directorio) != propios.end()) {
+        if (EsDeDescriptores(DirectorioDe(ruta), propios)) {
             const std::optional<int> fd = NumeroDeDescriptor(ruta.filename().string());
             if (!fd || ::fcntl(*fd, F_GETFD) < 0) {
                 throw ErrorAlmacen::Sistema(nombre, EBADF);

@@ -45,14 +45,29 @@ struct TarjetaExportada {
 // Cards for the records of one file, taken in file order so that each gets its UID.
 class ExportadorVcard {
 public:
-    explicit ExportadorVcard(OpcionesVcard opciones = {}) : m_opciones(std::move(opciones)) {}
+    // With `repetidas` (which must outlive it), the UIDs count only the lines it names; see
+    // GeneradorUid.
+    explicit ExportadorVcard(OpcionesVcard opciones = {},
+                             const LineasRepetidas* repetidas = nullptr);
 
     // A record the line format cannot carry throws ErrorAlmacen (CaracterNoValido).
     TarjetaExportada Exportar(const Persona& p);
+    // The card of the record whose line, as LectorRegistros::LeerLinea gives it, is `linea`,
+    // appended to `salida`: the same card Exportar writes for the record, made from the bytes.
+    void Anadir(std::string& salida, std::string_view linea);
+
+    // Room a card is built in, kept from one card to the next.
+    struct Espacio {
+        std::string apellido;
+        std::string nombre;
+        std::string pliegue;
+    };
 
 private:
     OpcionesVcard m_opciones;
     GeneradorUid m_uids;
+    std::string m_cabecera;  // BEGIN, VERSION and PRODID, the same on every card
+    Espacio m_espacio;
 };
 
 // Every record of `registros` (the line format, read with LectorRegistros) as one vCard stream.
@@ -61,5 +76,9 @@ private:
 std::size_t ExportarVcard(std::istream& registros, const std::string& archivoRegistros,
                           std::ostream& salida, const std::string& archivoSalida,
                           const OpcionesVcard& opciones = {});
+// The same with the UIDs counting only the lines `repetidas` names; see GeneradorUid.
+std::size_t ExportarVcard(std::istream& registros, const std::string& archivoRegistros,
+                          std::ostream& salida, const std::string& archivoSalida,
+                          const OpcionesVcard& opciones, const LineasRepetidas* repetidas);
 
 }  // namespace tulmira

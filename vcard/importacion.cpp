@@ -56,16 +56,22 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
         alguna = true;
         TarjetaImportada tarjeta = Mapear(*leida, nombre, ConNombre::No);
         tarjeta.lectura = lectura;
-        const Decision decision = m_plan.Agregar(tarjeta);
+        // The record as shown, and its hash, once for the plan and for the candidates.
+        std::optional<RegistroMostrado> clave;
+        if (tarjeta.persona) {
+            clave.emplace(*tarjeta.persona);
+        }
+        const RegistroMostrado* const mostrado = clave ? &*clave : nullptr;
+        const Decision decision = m_plan.Agregar(tarjeta, mostrado);
         Anotar(*leida, tarjeta, decision);
-        Guardar(std::move(tarjeta));
+        Guardar(std::move(tarjeta), mostrado);
     }
     if (!alguna) {
         m_sinTarjetas.push_back({nombre, lector.Motivo()});
     }
 }
 
-void Importacion::Guardar(TarjetaImportada tarjeta) {
+void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave) {
     if (!tarjeta.persona) {
         ++m_rechazadas;
         return;
@@ -76,10 +82,9 @@ void Importacion::Guardar(TarjetaImportada tarjeta) {
         m_indice.clear();
         return;
     }
-    const auto [donde, nueva] =
-        m_indice.try_emplace(ClaveMostrada(*tarjeta.persona), m_candidatas.size());
+    const auto [donde, nueva] = m_indice.try_emplace(*clave, m_candidatas.size());
     if (nueva) {
-        m_candidatas.push_back({std::move(tarjeta), 0});
+        m_candidatas.emplace_back(std::move(tarjeta));
     }
     ++m_candidatas[donde->second].veces;
 }
@@ -132,32 +137,37 @@ bool Importacion::Cabe() const {
 
 std::size_t Importacion::Escribir() {
     if (!m_plan.Cabe()) {
-        m_final = m_plan;
+        m_otro.reset();
+        m_escrita = true;
         return 0;
     }
-    std::optional<PlanImportacion> hecho;
+    std::optional<PlanImportacion> otro;
     const std::size_t agregados =
         AgregarYOrdenar(m_datos, [&](const std::vector<Persona>& existentes) {
-            // Usually the file is as it was read, and so is the plan.
-            PlanImportacion plan = existentes == m_existentes ? m_plan : Planear(existentes);
-            std::vector<Persona> nuevas = plan.Cabe() ? plan.Nuevas() : std::vector<Persona>{};
-            // Only the last run's plan is the one written.
-            hecho = std::move(plan);
-            return nuevas;
+            // Only the last run's plan is the one written; usually the file is as it was read,
+            // and so is the plan.
+            otro.reset();
+            if (existentes == m_existentes) {
+                return m_plan.Nuevas();
+            }
+            otro = Planear(existentes);
+            return otro->Cabe() ? otro->Nuevas() : std::vector<Persona>{};
         });
-    m_final = std::move(hecho);
+    m_otro = std::move(otro);
+    m_escrita = true;
     return agregados;
 }
 
 ResultadoImportacion Importacion::Resultado() const {
-    if (!m_final || !m_final->Cabe()) {
+    if (!m_escrita || !Plan().Cabe()) {
         return ResultadoImportacion::Ninguna;
     }
-    if (m_final->Rechazadas() == 0) {
+    const PlanImportacion& final = Plan();
+    if (final.Rechazadas() == 0) {
         return ResultadoImportacion::Completa;
     }
-    return m_final->Rechazadas() == m_final->Leidas() ? ResultadoImportacion::Ninguna
-                                                      : ResultadoImportacion::EnParte;
+    return final.Rechazadas() == final.Leidas() ? ResultadoImportacion::Ninguna
+                                                : ResultadoImportacion::EnParte;
 }
 
 }  // namespace tulmira

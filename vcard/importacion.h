@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "store/archivos.h"
@@ -57,7 +58,7 @@ public:
     std::size_t Entran() const;    // records that would go in now
     bool Cabe() const;             // false: the capacity refuses the whole import
     // What the import decides; after Escribir, what it wrote.
-    const PlanImportacion& Plan() const { return m_final ? *m_final : m_plan; }
+    const PlanImportacion& Plan() const { return m_escrita && m_otro ? *m_otro : m_plan; }
     // The cards with something to report, in card order, until they hold kMaximoProblemas
     // reports; and how many reports there were past those.
     const std::vector<TarjetaAnotada>& Anotadas() const { return m_anotadas; }
@@ -75,11 +76,13 @@ public:
 private:
     // A record some card gives, kept once however many cards give it.
     struct Candidata {
+        explicit Candidata(TarjetaImportada&& leida) : tarjeta(std::move(leida)) {}
+
         TarjetaImportada tarjeta;
         std::size_t veces = 0;
     };
 
-    void Guardar(TarjetaImportada tarjeta);
+    void Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave);
     // Keeps a card with something to report, named as reports name it.
     void Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
                 const Decision& decision);
@@ -90,13 +93,15 @@ private:
     PlanImportacion m_plan;
     // Only while the import may fit, so at most the file's records and kCapacidad new ones.
     std::vector<Candidata> m_candidatas;
-    std::unordered_map<std::u32string, std::size_t> m_indice;
+    std::unordered_map<RegistroMostrado, std::size_t, RegistroMostrado::Hash> m_indice;
     std::size_t m_rechazadas = 0;
     std::size_t m_lecturas = 0;  // sources read so far
     std::vector<TarjetaAnotada> m_anotadas;
     std::size_t m_problemas = 0;
     std::vector<FuenteSinTarjetas> m_sinTarjetas;
-    std::optional<PlanImportacion> m_final;
+    bool m_escrita = false;  // Escribir ran to its end
+    // The plan it wrote, when the file had changed since it was read; otherwise m_plan's.
+    std::optional<PlanImportacion> m_otro;
 };
 
 }  // namespace tulmira

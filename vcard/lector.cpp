@@ -43,9 +43,11 @@ Propiedad Clasificar(std::string_view nombre) {
         {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org}, {"UID", Propiedad::Uid},
     };
     for (const auto& [texto, propiedad] : kPropiedades) {
-        // Every line is classified: the size and the first letter rule out most names at once.
+        // Every line is classified: the size and the first letter rule out most names at once,
+        // and the names here are in upper case already.
         if (nombre.size() == texto.size() && Mayuscula(nombre[0]) == texto[0] &&
-            IgualesSinMayusculas(nombre, texto)) {
+            std::equal(nombre.begin() + 1, nombre.end(), texto.begin() + 1,
+                       [](char c, char mayuscula) { return Mayuscula(c) == mayuscula; })) {
             return propiedad;
         }
     }

@@ -213,7 +213,7 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
     Unir(nombres, tarjeta.adicionales, U" ");
     std::array<Limpio, kNumeroCampos> valores = {
         Limpiar(Unir(tarjeta.apellidos, U" ")),
-        Limpiar(nombres),
+        Limpiar(std::move(nombres)),
         Limpiar(Unir(tarjeta.calle, U", ")),
         Limpiar(ValorContacto(tarjeta.telefono, "tel:", NumeroTel)),
         Limpiar(ValorContacto(tarjeta.email, "mailto:", DireccionMailto)),

@@ -16,7 +16,7 @@ constexpr auto kMaximo = static_cast<std::size_t>(kCapacidad);
 PlanImportacion::PlanImportacion(const std::vector<Persona>& existentes)
     : m_existentes(existentes.size()) {
     for (const Persona& p : existentes) {
-        m_archivo.insert(ClaveMostrada(p));
+        m_archivo.emplace(p);
     }
 }
 
@@ -29,6 +29,14 @@ std::size_t PlanImportacion::Caben() const {
 }
 
 Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
+    if (!tarjeta.persona) {
+        return Agregar(tarjeta, nullptr);
+    }
+    const RegistroMostrado clave(*tarjeta.persona);
+    return Agregar(tarjeta, &clave);
+}
+
+Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta, const RegistroMostrado* clave) {
     ++m_leidas;
     Decision decision;
     if (!tarjeta.persona) {
@@ -36,13 +44,15 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
         decision.destino = Destino::Rechazada;
         return decision;
     }
-    std::u32string clave = ClaveMostrada(*tarjeta.persona);
-    if (m_archivo.contains(clave)) {
+    if (m_archivo.contains(*clave)) {
         ++m_yaEnArchivo;
         decision.destino = Destino::YaEnArchivo;
         return decision;
     }
-    if (const auto previa = m_aceptadas.find(clave); previa != m_aceptadas.end()) {
+    // Taken as accepted at once, one lookup for both questions; undone below if it does not fit.
+    const auto [previa, nueva] =
+        m_aceptadas.try_emplace(*clave, Previa{tarjeta.origen, tarjeta.numero, tarjeta.lectura});
+    if (!nueva) {
         ++m_repetidas;
         decision.destino = Destino::Repetida;
         decision.origenPrevio = previa->second.origen;
@@ -52,8 +62,10 @@ Decision PlanImportacion::Agregar(const TarjetaImportada& tarjeta) {
     }
     ++m_entran;
     if (Cabe()) {
-        m_aceptadas.emplace(std::move(clave),
-                            Previa{tarjeta.origen, tarjeta.numero, tarjeta.lectura});
+        // Room for as many as can go in, made once: a copy at each growth would cost more.
+        if (m_nuevas.empty()) {
+            m_nuevas.reserve(Caben());
+        }
         m_nuevas.push_back(*tarjeta.persona);
     } else {
         m_aceptadas.clear();

@@ -37,6 +37,8 @@ public:
     explicit PlanImportacion(const std::vector<Persona>& existentes);
 
     Decision Agregar(const TarjetaImportada& tarjeta);
+    // The same with the card's record as shown already worked out; none when it gives no record.
+    Decision Agregar(const TarjetaImportada& tarjeta, const RegistroMostrado* clave);
 
     bool Cabe() const;
     // How many more records the file can take.
@@ -57,8 +59,8 @@ private:
         std::size_t numero;
         std::size_t lectura;
     };
-    std::unordered_set<std::u32string> m_archivo;
-    std::unordered_map<std::u32string, Previa> m_aceptadas;
+    std::unordered_set<RegistroMostrado, RegistroMostrado::Hash> m_archivo;
+    std::unordered_map<RegistroMostrado, Previa, RegistroMostrado::Hash> m_aceptadas;
     std::vector<Persona> m_nuevas;
     std::size_t m_existentes = 0;
     std::size_t m_leidas = 0;

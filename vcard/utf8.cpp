@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace tulmira {
 
@@ -60,9 +61,19 @@ bool DecodificarUtf8(std::string_view bytes, std::u32string& texto) {
     std::size_t n = 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // Runs of ASCII, most of a card, are copied as they are.
+        // Runs of ASCII, most of a card, are copied as they are: eight bytes tested at once, then
+        // widened in a loop the compiler vectorises.
         char32_t* destino = texto.data();
         const char* origen = bytes.data();
+        for (std::uint64_t ocho = 0; i + 8 <= bytes.size(); i += 8, n += 8) {
+            std::memcpy(&ocho, origen + i, 8);
+            if ((ocho & 0x8080808080808080U) != 0) {
+                break;
+            }
+            for (std::size_t k = 0; k < 8; ++k) {
+                destino[n + k] = static_cast<unsigned char>(origen[i + k]);
+            }
+        }
         while (i < bytes.size() && static_cast<unsigned char>(origen[i]) < 0x80) {
             destino[n++] = static_cast<unsigned char>(origen[i++]);
         }

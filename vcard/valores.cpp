@@ -87,22 +87,47 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
     ValorEstructurado valor;
     valor.componentes.reserve(std::min(maximo, texto.size() + 1));
     valor.componentes.emplace_back();
-    // Each value is gathered here, then kept at its own size.
+    // A value of one run of the text, the usual one, is kept straight from it; one of several
+    // pieces is gathered in `actual`, then kept at its own size.
+    std::u32string_view pieza;
     std::u32string actual;
-    actual.reserve(texto.size());
+    bool juntando = false;
     std::size_t componente = 0;
+    const auto juntar = [&] {
+        if (!juntando) {
+            actual.assign(pieza);
+            juntando = true;
+        }
+    };
     const auto anadir = [&](std::u32string_view parte) {
         valor.conTexto =
             valor.conTexto || parte.find_first_not_of(U' ') != std::u32string_view::npos;
+        if (componente >= maximo || parte.empty()) {
+            return;
+        }
+        if (!juntando && pieza.empty()) {
+            pieza = parte;
+            return;
+        }
+        juntar();
+        actual += parte;
+    };
+    // A character that is no part of the text, so never kept by view.
+    const auto anadirCaracter = [&](char32_t caracter) {
+        valor.conTexto = valor.conTexto || caracter != U' ';
         if (componente < maximo) {
-            actual += parte;
+            juntar();
+            actual += caracter;
         }
     };
     const auto cerrarValor = [&] {
-        if (!actual.empty() && componente < maximo) {
-            valor.componentes.back().emplace_back(actual);
+        const std::u32string_view cerrado = juntando ? std::u32string_view(actual) : pieza;
+        if (!cerrado.empty() && componente < maximo) {
+            valor.componentes.back().emplace_back(cerrado);
         }
+        pieza = {};
         actual.clear();
+        juntando = false;
     };
     std::size_t i = 0;
     while (i < texto.size()) {
@@ -126,16 +151,16 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
         } else if (c == U',') {
             cerrarValor();
         } else if (i == texto.size()) {
-            anadir(U"\\");
+            anadirCaracter(U'\\');
         } else {
             const char32_t siguiente = texto[i++];
             const char32_t escapado = CaracterEscapado(siguiente);
             // An unknown escape keeps its backslash, which alone gives no text.
             if (escapado == 0 && componente < maximo) {
+                juntar();
                 actual += U'\\';
             }
-            const char32_t caracter = escapado != 0 ? escapado : siguiente;
-            anadir({&caracter, 1});
+            anadirCaracter(escapado != 0 ? escapado : siguiente);
         }
     }
     cerrarValor();

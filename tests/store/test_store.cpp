@@ -199,6 +199,8 @@ private slots:
     void finDeArchivo();
     void lineasDeOtraHerramienta();
     void valorMuyLargo();
+    void lecturaPorBloques_data();
+    void lecturaPorBloques();
     void malFormadas_data();
     void malFormadas();
     void flujoQueFalla();
@@ -681,6 +683,69 @@ void TestStore::valorMuyLargo() {
     QCOMPARE(error.Defecto(), DefectoLinea::LineaDemasiadoLarga);
     QCOMPARE(error.Linea(), 2L);
     QCOMPARE(fs::file_size(kArchivoDatos), std::uintmax_t(2) << 30);
+}
+
+void TestStore::lecturaPorBloques_data() {
+    QTest::addColumn<int>("forma");  // 0 written, 1 LF only, 2 short values, 3 long values, 4 mixed
+    QTest::addColumn<bool>("escrita");
+    QTest::newRow("written form") << 0 << true;
+    QTest::newRow("LF only") << 1 << false;
+    QTest::newRow("short values") << 2 << false;
+    QTest::newRow("values past the width") << 3 << false;
+    QTest::newRow("mixed") << 4 << false;
+}
+
+// Enough lines of every byte a value can hold that lines and values straddle the reader's blocks
+// at many offsets; each line reads as the record it writes, and a defect after them is still
+// found on its line.
+void TestStore::lecturaPorBloques() {
+    QFETCH(int, forma);
+    QFETCH(bool, escrita);
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '"' && b != '\r' && b != '\n') {
+            bytes += char(b);
+        }
+    }
+    constexpr std::size_t kLineas = 400;
+    std::string archivo;
+    std::vector<Persona> esperadas;
+    for (std::size_t i = 0; i < kLineas; ++i) {
+        const int estaForma = forma == 4 ? int(i % 4) : forma;
+        Persona p;
+        std::string linea;
+        for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
+            const std::size_t ancho = kAnchos[campo];
+            const std::size_t largo = estaForma == 2   ? (i + campo) % ancho
+                                      : estaForma == 3 ? ancho + 1 + (i * 7 + campo) % 200
+                                                       : ancho;
+            std::string valor;
+            std::u32string texto;
+            for (std::size_t j = 0; j < largo; ++j) {
+                valor += bytes[(i * 31 + campo * 17 + j) % bytes.size()];
+                texto += DecodificarCp1252(static_cast<unsigned char>(valor.back()));
+            }
+            AsignarCampo(p, campo, texto);
+            linea += (campo ? ",\"" : "\"") + valor + "\"";
+        }
+        archivo += linea + (estaForma == 1 ? "\n" : "\r\n");
+        esperadas.push_back(p);
+    }
+
+    std::istringstream flujo(archivo + "\"a\",\"b\"\r\n");
+    LectorRegistros lector(flujo, "x");
+    for (std::size_t i = 0; i < kLineas; ++i) {
+        QVERIFY(!lector.Fin());
+        if (i % 2 == 0) {
+            QVERIFY2(lector.Leer() == esperadas[i], qPrintable(QString::number(i)));
+        } else {
+            QCOMPARE(std::string(lector.LeerLinea()), CodificarLinea(esperadas[i]));
+        }
+    }
+    QCOMPARE(lector.FormaEscrita(), escrita);
+    const auto error = Captura([&] { lector.Leer(); });
+    QCOMPARE(error.Defecto(), DefectoLinea::FaltanValores);
+    QCOMPARE(error.Linea(), long(kLineas + 1));
 }
 
 void TestStore::malFormadas_data() {

@@ -250,6 +250,15 @@ void TestVcard::sha1() {
     QFETCH(QByteArray, resumen);
     const ResumenSha1 calculado = Sha1(Cadena(mensaje));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(calculado.data()), 20).toHex(), resumen);
+
+    // Where the processor's own SHA instructions do the work, the portable code must agree.
+    const std::size_t bloques = std::size_t(mensaje.size()) / 64;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mensaje.constData());
+    EstadoSha1 elegido = kInicioSha1;
+    EstadoSha1 portable = kInicioSha1;
+    BloquesSha1(elegido, bytes, bloques);
+    BloquesSha1Portables(portable, bytes, bloques);
+    QVERIFY(elegido == portable);
 }
 
 void TestVcard::uuid() {
@@ -283,6 +292,27 @@ void TestVcard::uidDeRegistros() {
     }
     // A record the line format cannot carry has no line, so no UID.
     QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, uids.Siguiente(Registro(U"Ł")));
+
+    // Counting only the lines a first reading found more than once gives the same UIDs, for
+    // repeats next to each other, far apart and never.
+    std::vector<std::string> lineas;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = i % 7 == 0 ? 1 : i % 5 == 0 ? i / 50 : i;
+        const std::string numero = std::to_string(n);
+        lineas.push_back(CodificarLinea(Registro(std::u32string(numero.begin(), numero.end()))));
+    }
+    LineasRepetidas repetidas;
+    for (const std::string& linea : lineas) {
+        repetidas.Anotar(linea);
+    }
+    GeneradorUid todas;
+    GeneradorUid soloRepetidas(&repetidas);
+    for (const std::string& linea : lineas) {
+        const std::string uid = todas.Siguiente(DecodificarLinea(linea));
+        QCOMPARE(std::string(soloRepetidas.SiguienteDeLinea(linea)), uid);
+    }
+    QVERIFY(repetidas.PuedeRepetirse(lineas[0]));
+    QVERIFY(!repetidas.PuedeRepetirse(CodificarLinea(Registro(U"Nunca"))));
 }
 
 void TestVcard::escritor_data() {

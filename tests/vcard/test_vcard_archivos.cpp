@@ -242,8 +242,8 @@ void PruebaVcardArchivos::exportarArchivo() {
     QCOMPARE(nada.str(), std::string());
     QCOMPARE(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 4);
 
-    // More cards than a stream's export keeps back while it checks the lines: the same cards,
-    // equal records with their own UIDs, as the file's export writes in one pass.
+    // More cards than an export keeps back while it checks the lines: every card as TarjetaVcard
+    // writes it, equal records with their own UIDs, from the first one to the last.
     std::vector<Persona> muchos;
     for (int i = 0; i < 8000; ++i) {
         const std::string numero = std::to_string(i);
@@ -255,6 +255,12 @@ void PruebaVcardArchivos::exportarArchivo() {
     std::ostringstream grande;
     QCOMPARE(ExportarFlujo(m_dir / "muchos.dat", grande, "flujo"), 8000u);
     QVERIFY(grande.str().size() > (std::size_t{1} << 20));
+    std::string esperado;
+    std::map<std::string, std::size_t> vistas;
+    for (const Persona& p : muchos) {
+        esperado += TarjetaVcard(p, UidRegistro(p, vistas[CodificarLinea(p)]++), {});
+    }
+    QVERIFY(grande.str() == esperado);
     QCOMPARE(ExportarArchivo(m_dir / "muchos.dat", m_dir / "muchos.vcf"), 8000u);
     QVERIFY(Leer(m_dir / "muchos.vcf") == grande.str());
 }
