@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,9 +114,16 @@ void PruebaDisposicion::ventana() {
     m_ventana->resize(600, 500);
     QCOMPARE(m_ventana->size(), QSize(418, 369));
 
-    const QList<QSize> tamanos = m_ventana->windowIcon().availableSizes();
-    QVERIFY(tamanos.contains(QSize(16, 16)));
-    QVERIFY(tamanos.contains(QSize(32, 32)));
+    // Each size is its XPM, pixel for pixel.
+    const QIcon icono = m_ventana->windowIcon();
+    for (const int lado : {16, 32}) {
+        QVERIFY(icono.availableSizes().contains(QSize(lado, lado)));
+        const QImage xpm =
+            QImage(QStringLiteral(TULMIRA_FUENTES "/resources/tulmira-%1.xpm").arg(lado), "XPM");
+        QVERIFY(!xpm.isNull());
+        QCOMPARE(icono.pixmap(lado, lado).toImage().convertToFormat(QImage::Format_ARGB32),
+                 xpm.convertToFormat(QImage::Format_ARGB32));
+    }
 
     QCOMPARE(QApplication::focusWidget(), Caja(0));
     for (const QPushButton* boton : m_ventana->findChildren<QPushButton*>()) {
