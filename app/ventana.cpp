@@ -43,6 +43,24 @@ std::string RutaModulo() {
     return directorio + "/" + std::string(relativa);
 }
 
+// Looking their symbols up among themselves first, as in a program linked with them, the window's
+// libraries bind them without first missing in each library of the command line. Not when the
+// allocator is another's (AddressSanitizer's, a preloaded one): they would bypass it and free what
+// it gave. Other preloaded stand-ins for the C library's functions do not reach them either.
+int ModoDeCarga() {
+    constexpr int kModo = RTLD_LAZY | RTLD_LOCAL;
+    void* libc = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (libc == nullptr) {
+        return kModo;
+    }
+    bool propio = true;
+    for (const char* funcion : {"malloc", "calloc", "realloc", "free"}) {
+        propio = propio && ::dlsym(RTLD_DEFAULT, funcion) == ::dlsym(libc, funcion);
+    }
+    ::dlclose(libc);
+    return propio ? kModo | RTLD_DEEPBIND : kModo;
+}
+
 }  // namespace
 
 int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
@@ -50,7 +68,7 @@ int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
     // Never closed: the window's code runs until the program ends. Bound as it runs: a function
     // missing from a library (a broken installation) is then reported by the dynamic linker when
     // called, with status 127; a missing file, library, version or entry point is reported here.
-    void* biblioteca = modulo.empty() ? nullptr : ::dlopen(modulo.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* biblioteca = modulo.empty() ? nullptr : ::dlopen(modulo.c_str(), ModoDeCarga());
     void* entrada = biblioteca != nullptr ? ::dlsym(biblioteca, kEntradaVentana) : nullptr;
     if (entrada == nullptr) {
         const std::string texto =

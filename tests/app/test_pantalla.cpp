@@ -155,6 +155,11 @@ void PruebaPantalla::conPantalla_data() {
                                << ::Entorno{{QStringLiteral("QT_QPA_PLATFORM"),
                                              QStringLiteral("offscreen")}};
     QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"} << ::Entorno();
+    // An allocator loaded ahead of the C library's, which the window's libraries must use too.
+    QTest::newRow("un asignador precargado, Xvfb")
+        << QStringList()
+        << ::Entorno{{QStringLiteral("DISPLAY"), QStringLiteral("@xvfb")},
+                     {QStringLiteral("LD_PRELOAD"), QStringLiteral(TULMIRA_ASIGNADOR)}};
 }
 
 void PruebaPantalla::conPantalla() {
@@ -164,6 +169,11 @@ void PruebaPantalla::conPantalla() {
         QTest::currentDataTag() != QStringLiteral("-platform offscreen")) {
         QSKIP("Xvfb did not start (Debian's package xvfb)");
     }
+#if defined(__SANITIZE_ADDRESS__)
+    if (QTest::currentDataTag() == QStringLiteral("un asignador precargado, Xvfb")) {
+        QSKIP("AddressSanitizer's allocator must be the first one loaded");
+    }
+#endif
 
     QStringList conXvfb;
     for (const QString& argumento : argumentos) {
