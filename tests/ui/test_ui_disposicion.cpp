@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -178,10 +179,18 @@ void PruebaDisposicion::etiquetaDeAyuda() {
     auto* etiqueta = m_ventana->findChild<QLabel*>(QStringLiteral("Label6"));
     QCOMPARE(etiqueta->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(etiqueta->alignment(), Qt::AlignCenter);
-    QCOMPARE(etiqueta->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(etiqueta->font().pointSizeF(), 9.75);
     QCOMPARE(etiqueta->font().weight(), QFont::Normal);
     QCOMPARE(etiqueta->font().styleHint(), QFont::SansSerif);
+    // The font that asking for Tahoma gives, Tahoma itself where it is installed, asked for by the
+    // name of a family that is installed.
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(9.75);
+    tahoma.setStyleHint(QFont::SansSerif);
+    const QFontInfo mostrada(etiqueta->font());
+    QCOMPARE(mostrada.family(), QFontInfo(tahoma).family());
+    QCOMPARE(mostrada.pixelSize(), QFontInfo(tahoma).pixelSize());
+    QCOMPARE(etiqueta->font().families(), QStringList{mostrada.family()});
     QVERIFY(QString::fromLatin1(kDireccionAyuda).startsWith(QStringLiteral("https://")));
     // With whatever font stands in for Tahoma, the line is shown whole.
     QVERIFY(etiqueta->fontMetrics().horizontalAdvance(etiqueta->text()) <= etiqueta->width());
