@@ -13,11 +13,11 @@ namespace {
 // Asked for a family that is not installed, Qt has fontconfig search for stand-ins before the
 // first paint, and again for the last of a list of families: the one to use is chosen here.
 QString Familia() {
-    const QString tahoma = QStringLiteral("Tahoma");
     for (const QString& familia : QFontDatabase::families()) {
         // "Family [foundry]" when two foundries have it.
-        if (familia.section(QStringLiteral(" ["), 0, 0).compare(tahoma, Qt::CaseInsensitive) == 0) {
-            return tahoma;
+        if (familia.section(QStringLiteral(" ["), 0, 0)
+                .compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0) {
+            return QStringLiteral("Tahoma");
         }
     }
     return QStringLiteral("DejaVu Sans");
