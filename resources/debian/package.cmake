@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The Debian package, made by scripts/package.sh: it configures with the prefix /usr and
-# Debian's build flags, then runs cpack. The doc files are installed by every install.
+# Debian's build flags, then runs cpack. The doc files and lintian's overrides are installed by
+# every install.
 set(tulmira_maintainer "The Tulmira authors <tulmira@tulmira.github.io>")
 set(tulmira_docdir ${CMAKE_INSTALL_DATADIR}/doc/tulmira)
 
@@ -19,6 +20,8 @@ add_custom_command(OUTPUT ${debian_changelog}.gz
 add_custom_target(tulmira_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
 install(FILES ${debian_changelog}.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
     DESTINATION ${tulmira_docdir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tulmira)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tulmira)
