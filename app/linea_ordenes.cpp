@@ -274,6 +274,10 @@ std::string BytesDelNombre(const QString& nombre) {
 }
 
 Orden AnalizarLineaOrdenes(int argc, char* argv[]) {
+    // The window, as the parser would say, without building it: the usual start from a menu.
+    if (argc <= 1) {
+        return {};
+    }
     QStringList argumentos;
     for (int i = 0; i < argc; ++i) {
         const std::optional<QString> argumento = Argumento(argv[i]);

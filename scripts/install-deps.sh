@@ -9,7 +9,7 @@ package_tools=(dpkg-dev file lintian reuse appstream appstream-compose desktop-f
                man-db xvfb xauth x11-utils xdotool)
 packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libbenchmark-dev
           libicu-dev fonts-dejavu-core clang-format clang-tidy scdoc hicolor-icon-theme strace
-          python3 khard python3-vobject radicale vdirsyncer hyperfine locales xvfb)
+          python3 khard python3-vobject radicale vdirsyncer hyperfine valgrind locales xvfb)
 for argument in "$@"; do
     if [ "$argument" = --package ]; then
         packages+=("${package_tools[@]}")

@@ -35,6 +35,7 @@
 #include "ui/configuracion_vdirsyncer.h"
 #include "ui/dialogos_archivo.h"
 #include "ui/ejecucion_vdirsyncer.h"
+#include "ui/fuente_ayuda.h"
 #include "ui/icono.h"
 #include "ui/intercambio_vcard.h"
 #include "ui/lectura_importacion.h"
@@ -168,11 +169,7 @@ void frmPersonas::CrearControles() {
         QStringLiteral("Para obtener ayuda, visite ") + QString::fromLatin1(kDireccionAyuda),
         {0, 336, 417, 25});
     Label6->setAlignment(Qt::AlignCenter);
-    QFont fuente(QStringLiteral("Tahoma"));
-    fuente.setPointSizeF(9.75);
-    fuente.setWeight(QFont::Normal);
-    fuente.setStyleHint(QFont::SansSerif);
-    Label6->setFont(fuente);
+    Label6->setFont(FuenteAyuda());
     QPalette paleta = Label6->palette();
     paleta.setColor(QPalette::WindowText, QColor(255, 0, 0));
     Label6->setPalette(paleta);

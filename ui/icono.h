@@ -7,7 +7,7 @@
 
 namespace tulmira {
 
-// The envelope at 16 × 16 and 32 × 32, for the window and the program.
+// The envelope at 16 × 16 and 32 × 32, for the window and the program. Needs a QGuiApplication.
 QIcon IconoTulmira();
 
 }  // namespace tulmira

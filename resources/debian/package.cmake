@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The Debian package, made by scripts/package.sh: it configures with the prefix /usr and
-# Debian's build flags, then runs cpack. The doc files are installed by every install.
+# Debian's build flags, then runs cpack. The doc files and lintian's overrides are installed by
+# every install.
 set(tulmira_maintainer "The Tulmira authors <tulmira@tulmira.github.io>")
 set(tulmira_docdir ${CMAKE_INSTALL_DATADIR}/doc/tulmira)
 
@@ -19,6 +20,8 @@ add_custom_command(OUTPUT ${debian_changelog}.gz
 add_custom_target(tulmira_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
 install(FILES ${debian_changelog}.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
     DESTINATION ${tulmira_docdir})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tulmira)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tulmira)
@@ -42,8 +45,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tulmira.github.io")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded by Qt at run time, so dpkg-shlibdeps cannot see it: without it there is no window.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+# Loaded by Qt at run time, so dpkg-shlibdeps cannot see it: without it there is no window. The
+# help line's font where Tahoma is not installed is DejaVu Sans (ui/fuente_ayuda.cpp).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 # Qt's own dialogs (the file chooser) in Spanish; loaded at run time, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

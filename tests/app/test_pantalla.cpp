@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,8 +25,8 @@ QString PantallaLibre() {
 
 }  // namespace
 
-// Opening the window: with no display to open it on, a Spanish message and status 1, never
-// Qt's abort; with one, the window.
+// Opening the window: with no display to open it on, or with its module missing or broken, a
+// Spanish message and status 1, never Qt's abort; with a display, the window.
 class PruebaPantalla : public QObject {
     Q_OBJECT
 
@@ -36,6 +37,8 @@ private slots:
     void sinPantalla();
     void conPantalla_data();
     void conPantalla();
+    void moduloQueNoCarga_data();
+    void moduloQueNoCarga();
 
 private:
     QProcess m_xvfb;
@@ -152,6 +155,11 @@ void PruebaPantalla::conPantalla_data() {
                                << ::Entorno{{QStringLiteral("QT_QPA_PLATFORM"),
                                              QStringLiteral("offscreen")}};
     QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"} << ::Entorno();
+    // An allocator loaded ahead of the C library's, which the window's libraries must use too.
+    QTest::newRow("un asignador precargado, Xvfb")
+        << QStringList()
+        << ::Entorno{{QStringLiteral("DISPLAY"), QStringLiteral("@xvfb")},
+                     {QStringLiteral("LD_PRELOAD"), QStringLiteral(TULMIRA_ASIGNADOR)}};
 }
 
 void PruebaPantalla::conPantalla() {
@@ -161,6 +169,11 @@ void PruebaPantalla::conPantalla() {
         QTest::currentDataTag() != QStringLiteral("-platform offscreen")) {
         QSKIP("Xvfb did not start (Debian's package xvfb)");
     }
+#if defined(__SANITIZE_ADDRESS__)
+    if (QTest::currentDataTag() == QStringLiteral("un asignador precargado, Xvfb")) {
+        QSKIP("AddressSanitizer's allocator must be the first one loaded");
+    }
+#endif
 
     QStringList conXvfb;
     for (const QString& argumento : argumentos) {
@@ -180,6 +193,50 @@ void PruebaPantalla::conPantalla() {
     }
     QVERIFY2(!termino, qPrintable(error));
     QVERIFY2(!error.contains(QStringLiteral("pantalla")), qPrintable(error));
+}
+
+void PruebaPantalla::moduloQueNoCarga_data() {
+    QTest::addColumn<QString>("copia");     // the file copied in the module's place, if any
+    QTest::addColumn<QByteArray>("bytes");  // or what is written there
+
+    QTest::newRow("sin el módulo") << QString() << QByteArray();
+    QTest::newRow("un archivo que no es una biblioteca") << QString() << QByteArray("no\n");
+    QTest::newRow("una biblioteca sin la entrada")
+        << QStringLiteral(TULMIRA_OTRA_BIBLIOTECA) << QByteArray();
+}
+
+// The program copied into a tree of its own, with the module as a broken installation leaves it.
+void PruebaPantalla::moduloQueNoCarga() {
+    QFETCH(QString, copia);
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir arbol;
+    QVERIFY(arbol.isValid());
+    const QString raiz = QFileInfo(arbol.path()).canonicalFilePath();
+    QVERIFY(QDir(raiz).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(raiz).mkpath(QStringLiteral("lib/tulmira")));
+    const QString programa = raiz + QStringLiteral("/bin/tulmira");
+    QVERIFY(QFile::copy(QStringLiteral(TULMIRA_PROGRAMA), programa));
+    const QString modulo = raiz + QStringLiteral("/lib/tulmira/tulmira-ventana.so");
+    if (!copia.isEmpty()) {
+        QVERIFY(QFile::copy(copia, modulo));
+    } else if (!bytes.isEmpty()) {
+        QFile archivo(modulo);
+        QVERIFY(archivo.open(QIODevice::WriteOnly));
+        QCOMPARE(archivo.write(bytes), bytes.size());
+    }
+
+    QProcess proceso;
+    proceso.setWorkingDirectory(m_directorio.path());
+    proceso.setProcessEnvironment(Entorno({{QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}}));
+    proceso.start(programa);
+    QVERIFY(proceso.waitForFinished(20000));
+    QCOMPARE(proceso.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proceso.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(proceso.readAllStandardError()),
+             QStringLiteral("tulmira: no se pudo cargar la ventana, que está en «") + modulo +
+                 QStringLiteral("»; reinstale Tulmira.\n"));
+    QCOMPARE(proceso.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(PruebaPantalla)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,9 +115,16 @@ void PruebaDisposicion::ventana() {
     m_ventana->resize(600, 500);
     QCOMPARE(m_ventana->size(), QSize(418, 369));
 
-    const QList<QSize> tamanos = m_ventana->windowIcon().availableSizes();
-    QVERIFY(tamanos.contains(QSize(16, 16)));
-    QVERIFY(tamanos.contains(QSize(32, 32)));
+    // Each size is its XPM, pixel for pixel.
+    const QIcon icono = m_ventana->windowIcon();
+    for (const int lado : {16, 32}) {
+        QVERIFY(icono.availableSizes().contains(QSize(lado, lado)));
+        const QImage xpm =
+            QImage(QStringLiteral(TULMIRA_FUENTES "/resources/tulmira-%1.xpm").arg(lado), "XPM");
+        QVERIFY(!xpm.isNull());
+        QCOMPARE(icono.pixmap(lado, lado).toImage().convertToFormat(QImage::Format_ARGB32),
+                 xpm.convertToFormat(QImage::Format_ARGB32));
+    }
 
     QCOMPARE(QApplication::focusWidget(), Caja(0));
     for (const QPushButton* boton : m_ventana->findChildren<QPushButton*>()) {
@@ -170,10 +179,18 @@ void PruebaDisposicion::etiquetaDeAyuda() {
     auto* etiqueta = m_ventana->findChild<QLabel*>(QStringLiteral("Label6"));
     QCOMPARE(etiqueta->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(etiqueta->alignment(), Qt::AlignCenter);
-    QCOMPARE(etiqueta->font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(etiqueta->font().pointSizeF(), 9.75);
     QCOMPARE(etiqueta->font().weight(), QFont::Normal);
     QCOMPARE(etiqueta->font().styleHint(), QFont::SansSerif);
+    // The font that asking for Tahoma gives, Tahoma itself where it is installed, asked for by the
+    // name of a family that is installed.
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(9.75);
+    tahoma.setStyleHint(QFont::SansSerif);
+    const QFontInfo mostrada(etiqueta->font());
+    QCOMPARE(mostrada.family(), QFontInfo(tahoma).family());
+    QCOMPARE(mostrada.pixelSize(), QFontInfo(tahoma).pixelSize());
+    QCOMPARE(etiqueta->font().families(), QStringList{mostrada.family()});
     QVERIFY(QString::fromLatin1(kDireccionAyuda).startsWith(QStringLiteral("https://")));
     // With whatever font stands in for Tahoma, the line is shown whole.
     QVERIFY(etiqueta->fontMetrics().horizontalAdvance(etiqueta->text()) <= etiqueta->width());

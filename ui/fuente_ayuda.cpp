@@ -1,0 +1,37 @@
+// SPDX-FileCopyrightText: 2026 The Tulmira authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ui/fuente_ayuda.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace tulmira {
+
+namespace {
+
+// Asked for a family that is not installed, Qt has fontconfig search for stand-ins before the
+// first paint, and again for the last of a list of families: the one to use is chosen here.
+QString Familia() {
+    for (const QString& familia : QFontDatabase::families()) {
+        // "Family [foundry]" when two foundries have it.
+        if (familia.section(QStringLiteral(" ["), 0, 0)
+                .compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0) {
+            return QStringLiteral("Tahoma");
+        }
+    }
+    return QStringLiteral("DejaVu Sans");
+}
+
+}  // namespace
+
+QFont FuenteAyuda() {
+    QFont fuente;
+    fuente.setFamilies({Familia()});
+    fuente.setPointSizeF(9.75);
+    fuente.setWeight(QFont::Normal);
+    fuente.setStyleHint(QFont::SansSerif);
+    return fuente;
+}
+
+}  // namespace tulmira
