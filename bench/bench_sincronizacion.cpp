@@ -4,8 +4,9 @@
 // The two-way sync of 101 contacts with a vdir: with nothing changed since the last sync, and
 // with every card changed on the phone's side (one of the five fields and a property Tulmira does
 // not map), beside a baseline that reads personas.dat and every card of the directory, which any
-// sync must do at least. Runs in a fresh directory under $TULMIRA_BENCH_DIR (default: the working
-// directory), so that fsync meets the disk the program would use.
+// sync must do at least. Each runs on the disk, in a fresh directory under $TULMIRA_BENCH_DIR
+// (default: the working directory), where fsync costs what it costs the program, and on tmpfs,
+// where the CPU's work shows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -120,7 +121,7 @@ int ContarTarjetas() {
 // A fresh directory holding the 101 records and the vdir of their first sync.
 class Directorio : public DirectorioBench {
 public:
-    explicit Directorio(benchmark::State& estado) {
+    Directorio(benchmark::State& estado, Soporte soporte) : DirectorioBench(soporte) {
         Escribir(kArchivoDatos, Registros());
         SincronizarVdir(kArchivoDatos, kVdir);
         if (ContarTarjetas() != kCapacidad) {
@@ -136,8 +137,8 @@ void Restaurar() {
     fs::copy_file(kPlantilla / kArchivoDatos, kArchivoDatos, fs::copy_options::overwrite_existing);
 }
 
-void BM_SincronizarSinCambios(benchmark::State& estado) {
-    const Directorio directorio(estado);
+void BM_SincronizarSinCambios(benchmark::State& estado, Soporte soporte) {
+    const Directorio directorio(estado, soporte);
     for (auto _ : estado) {
         const ResultadoSincronizacion resultado = SincronizarVdir(kArchivoDatos, kVdir);
         if (resultado.Cambios()) {
@@ -148,8 +149,8 @@ void BM_SincronizarSinCambios(benchmark::State& estado) {
 }
 
 // Every card changed by the phone since the last sync: every record changes.
-void BM_SincronizarTodoCambiado(benchmark::State& estado) {
-    const Directorio directorio(estado);
+void BM_SincronizarTodoCambiado(benchmark::State& estado, Soporte soporte) {
+    const Directorio directorio(estado, soporte);
     if (estado.error_occurred()) {
         return;
     }
@@ -175,8 +176,8 @@ void BM_SincronizarTodoCambiado(benchmark::State& estado) {
 }
 
 // What any sync must do at least: list the vdir, read personas.dat and every card.
-void BM_LecturaBase(benchmark::State& estado) {
-    const Directorio directorio(estado);
+void BM_LecturaBase(benchmark::State& estado, Soporte soporte) {
+    const Directorio directorio(estado, soporte);
     for (auto _ : estado) {
         benchmark::DoNotOptimize(Leer(kArchivoDatos));
         for (const fs::directory_entry& entrada : fs::directory_iterator(kVdir)) {
@@ -189,8 +190,11 @@ void BM_LecturaBase(benchmark::State& estado) {
 
 }  // namespace
 
-BENCHMARK(BM_LecturaBase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SincronizarSinCambios)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SincronizarTodoCambiado)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarSinCambios, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarTodoCambiado, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LecturaBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarSinCambios, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarTodoCambiado, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
