@@ -14,6 +14,7 @@
 
 #include "store/archivo_entrada.h"
 #include "store/error_almacen.h"
+#include "tests/comun/archivos_prueba.h"
 #include "tests/comun/registros.h"
 #include "vcard/edicion_tarjeta.h"
 #include "vcard/lector.h"
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 using namespace tulmira;
 
 namespace {
-
-void Guardar(const fs::path& ruta, const std::string& bytes) {
-    std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Leer(const fs::path& ruta) {
-    std::ifstream entrada(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(entrada), {}};
-}
 
 void Reemplazar(std::string& texto, std::string_view antes, std::string_view despues) {
     const std::size_t donde = texto.find(antes);

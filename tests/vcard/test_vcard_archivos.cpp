@@ -16,6 +16,7 @@
 
 #include "store/error_almacen.h"
 #include "store/formato_linea.h"
+#include "tests/comun/archivos_prueba.h"
 #include "tests/comun/registros.h"
 #include "textos/importacion.h"
 #include "vcard/exportar.h"
@@ -28,15 +29,6 @@ namespace fs = std::filesystem;
 using namespace tulmira;
 
 namespace {
-
-void Guardar(const fs::path& ruta, const std::string& bytes) {
-    std::ofstream(ruta, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Leer(const fs::path& ruta) {
-    std::ifstream entrada(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(entrada), {}};
-}
 
 std::string Tarjeta(const std::string& apellido, const std::string& nombre,
                     const std::string& prodid = {}) {
