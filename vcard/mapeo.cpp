@@ -187,6 +187,22 @@ Limpio Limpiar(std::u32string valor) {
     return limpio;
 }
 
+// A TEL or EMAIL value as the field keeps it: never one that itself reads as a URI of its scheme
+// (`mailto:mailto:a`, or `"mailto:a"` once its quotes are dropped), which an export would write
+// as it is and the next import would take as a URI, giving back another value.
+Limpio LimpiarContacto(const std::optional<std::u32string>& valor, std::string_view esquema,
+                       std::u32string (*extraer)(std::u32string_view)) {
+    Limpio limpio = Limpiar(ValorContacto(valor, esquema, extraer));
+    while (EmpiezaPor(limpio.texto, esquema)) {
+        const Limpio previo = limpio;
+        limpio = Limpiar(ValorContacto(previo.texto, esquema, extraer));
+        limpio.saltos = limpio.saltos || previo.saltos;
+        limpio.comillas = limpio.comillas || previo.comillas;
+        limpio.plegado = limpio.plegado || previo.plegado;
+    }
+    return limpio;
+}
+
 }  // namespace
 
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNombre conNombre) {
@@ -215,8 +231,8 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
         Limpiar(Unir(tarjeta.apellidos, U" ")),
         Limpiar(std::move(nombres)),
         Limpiar(Unir(tarjeta.calle, U", ")),
-        Limpiar(ValorContacto(tarjeta.telefono, "tel:", NumeroTel)),
-        Limpiar(ValorContacto(tarjeta.email, "mailto:", DireccionMailto)),
+        LimpiarContacto(tarjeta.telefono, "tel:", NumeroTel),
+        LimpiarContacto(tarjeta.email, "mailto:", DireccionMailto),
     };
     // N names a person even by a given name alone; only a card without any name is named by FN,
     // or else by its organisation.

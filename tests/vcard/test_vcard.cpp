@@ -1334,6 +1334,16 @@ void TestVcard::oraculo_data() {
         << 1;
     QTest::newRow("controls and undefined bytes")
         << Tarjeta("2.1", "N:\x01\x7F\x81\x8D\x8F\x90\x9D;\t\x1B\r\n") << 1;
+    // Found by fuzzing: a value that still reads as a URI once its scheme or its quotes are gone
+    // would go out as it is and come back as another value.
+    QTest::newRow("mailto: and tel: twice")
+        << Tarjeta("4.0",
+                   "N:Gil;Marta;;;\r\nTEL;VALUE=uri:tel:tel:+34-600;ext=2\r\n"
+                   "EMAIL;VALUE=uri:mailto:mailto:marta%40ejemplo.es?subject=Hola\r\n")
+        << 1;
+    QTest::newRow("a URI in quotes")
+        << Tarjeta("3.0", "N:Gil;Marta;;;\r\nTEL:\"tel:+34 600\"\r\nEMAIL:\"mailto:m@e.es\"\r\n")
+        << 1;
 }
 
 void TestVcard::oraculo() {
