@@ -22,6 +22,14 @@ inline bool IgualesSinMayusculas(std::string_view a, std::string_view b) {
            });
 }
 
+// Whether `texto` starts with `prefijo`, given in lower case, in either case.
+inline bool EmpiezaSinMayusculas(std::u32string_view texto, std::string_view prefijo) {
+    return texto.size() >= prefijo.size() &&
+           std::equal(prefijo.begin(), prefijo.end(), texto.begin(), [](char p, char32_t c) {
+               return c == static_cast<char32_t>(p) || c == static_cast<char32_t>(Mayuscula(p));
+           });
+}
+
 // Without the spaces and tabs around it.
 std::string_view SinBlancos(std::string_view texto);
 

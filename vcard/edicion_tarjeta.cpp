@@ -10,7 +10,8 @@
 
 #include "vcard/ascii.h"
 #include "vcard/escritor.h"
-#include "vcard/utf16.h"
+#include "vcard/mapeo.h"
+#include "vcard/utf8.h"
 #include "vcard/valores.h"
 
 namespace tulmira {
@@ -182,19 +183,6 @@ std::vector<std::u32string> Unico(std::u32string_view texto) {
     return {std::u32string(texto)};
 }
 
-std::u32string Unidos(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
-    std::u32string unido;
-    for (const auto* valores : {&a, &b}) {
-        for (const std::u32string& valor : *valores) {
-            if (!unido.empty()) {
-                unido += U' ';
-            }
-            unido += valor;
-        }
-    }
-    return unido;
-}
-
 bool Vacios(const Componentes& componentes) {
     return std::all_of(componentes.begin(), componentes.end(),
                        [](const std::vector<std::u32string>& valores) { return valores.empty(); });
@@ -202,18 +190,8 @@ bool Vacios(const Componentes& componentes) {
 
 // The URI scheme `valor` starts with, when it is `esquema`, as written.
 std::string Esquema(std::u32string_view valor, std::string_view esquema) {
-    if (valor.size() < esquema.size()) {
-        return {};
-    }
-    std::string escrito;
-    for (std::size_t i = 0; i < esquema.size(); ++i) {
-        const char32_t c = valor[i];
-        if (c >= 0x80 || Mayuscula(static_cast<char>(c)) != Mayuscula(esquema[i])) {
-            return {};
-        }
-        escrito += static_cast<char>(c);
-    }
-    return escrito;
+    return EmpiezaSinMayusculas(valor, esquema) ? Utf8(valor.substr(0, esquema.size()))
+                                                : std::string();
 }
 
 struct Reemplazo {
@@ -301,20 +279,6 @@ std::optional<std::string> Contacto(const std::optional<std::u32string>& antes,
 
 }  // namespace
 
-std::string TextoDeArchivo(std::string_view bytes) {
-    std::optional<DecodificadorUtf16> utf16 = DecodificadorUtf16::PorBom(bytes);
-    if (!utf16) {
-        return std::string(bytes);
-    }
-    bytes.remove_prefix(DecodificadorUtf16::kLargoBom);
-    std::string texto(DecodificadorUtf16::Cabida(bytes.size()) + DecodificadorUtf16::kCabidaFinal,
-                      '\0');
-    std::size_t n = utf16->Decodificar(bytes, texto.data());
-    n += utf16->Terminar(texto.data() + n);
-    texto.resize(n);
-    return texto;
-}
-
 std::string EditarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta, const Persona& p,
                           CamposCambiados campos) {
     Edicion edicion(texto, tarjeta);
@@ -339,8 +303,9 @@ std::string EditarTarjeta(std::string_view texto, const TarjetaLeida& tarjeta, c
         }
         edicion.Poner(lineas.n, "N", Estructurado(n));
         // FN from N as it now is, so that a surname cut in its field is not cut in FN.
-        const std::u32string nombre = Unidos(n[1], n[2]);
-        const std::u32string apellido = Unidos(n[0], {});
+        std::u32string nombre = Unir(n[1], U" ");
+        Unir(nombre, n[2], U" ");
+        const std::u32string apellido = Unir(n[0], U" ");
         edicion.Poner(
             lineas.fn, "FN",
             ValorTexto(nombre + (nombre.empty() || apellido.empty() ? U"" : U" ") + apellido));

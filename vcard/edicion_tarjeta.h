@@ -15,10 +15,6 @@ namespace tulmira {
 // The fields of a record, in the text boxes' order, that a change touches.
 using CamposCambiados = std::bitset<kNumeroCampos>;
 
-// A file's text as UTF-8: a UTF-16 file (by its BOM) decoded, as the reader sees it; any other
-// file as it is. Its physical lines are the ones the reader numbers.
-std::string TextoDeArchivo(std::string_view bytes);
-
 // `texto` with the card `tarjeta` (read from it) changed to give `p`'s values in `campos`, and
 // nothing else: a surname or first name rewrites N (its other components kept) and FN; the
 // address rewrites the street of the ADR the reader maps; phone and e-mail the TEL and EMAIL it

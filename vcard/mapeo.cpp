@@ -21,27 +21,6 @@ namespace {
 
 constexpr std::size_t kLargoNombre = 40;
 
-// Appends the values, trimmed, empty ones left out, with the separator between them.
-void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
-          std::u32string_view separador) {
-    for (const auto& valor : valores) {
-        const std::u32string_view recortado = Recortar(valor);
-        if (recortado.empty()) {
-            continue;
-        }
-        if (!unido.empty()) {
-            unido += separador;
-        }
-        unido += recortado;
-    }
-}
-
-std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
-    std::u32string unido;
-    Unir(unido, valores, separador);
-    return unido;
-}
-
 }  // namespace
 
 // What reports call the card by: something the user will recognise, never a control.
@@ -69,14 +48,6 @@ std::string NombreVisible(const TarjetaLeida& tarjeta) {
 
 namespace {
 
-// Whether `texto` starts with `prefijo` (lower-case ASCII), in any case.
-bool EmpiezaPor(std::u32string_view texto, std::string_view prefijo) {
-    return texto.size() >= prefijo.size() &&
-           std::equal(prefijo.begin(), prefijo.end(), texto.begin(), [](char p, char32_t c) {
-               return c == static_cast<char32_t>(p) || c == static_cast<char32_t>(Mayuscula(p));
-           });
-}
-
 // A tel: URI's number, then its extension; phone-context and other parameters are dropped.
 std::u32string NumeroTel(std::u32string_view uri) {
     std::size_t fin = uri.find(U';');
@@ -86,7 +57,7 @@ std::u32string NumeroTel(std::u32string_view uri) {
         fin = uri.find(U';', inicio);
         const std::u32string_view parametro =
             uri.substr(inicio, fin == std::u32string_view::npos ? fin : fin - inicio);
-        if (EmpiezaPor(parametro, "ext=") && parametro.size() > 4) {
+        if (EmpiezaSinMayusculas(parametro, "ext=") && parametro.size() > 4) {
             numero.append(U" ext. ").append(parametro.substr(4));
         }
     }
@@ -129,8 +100,8 @@ std::u32string ValorContacto(const std::optional<std::u32string>& valor, std::st
         return {};
     }
     const std::u32string_view texto = Recortar(*valor);
-    return EmpiezaPor(texto, esquema) ? extraer(texto.substr(esquema.size()))
-                                      : std::u32string(texto);
+    return EmpiezaSinMayusculas(texto, esquema) ? extraer(texto.substr(esquema.size()))
+                                                : std::u32string(texto);
 }
 
 struct Limpio {
@@ -193,7 +164,7 @@ Limpio Limpiar(std::u32string valor) {
 Limpio LimpiarContacto(const std::optional<std::u32string>& valor, std::string_view esquema,
                        std::u32string (*extraer)(std::u32string_view)) {
     Limpio limpio = Limpiar(ValorContacto(valor, esquema, extraer));
-    while (EmpiezaPor(limpio.texto, esquema)) {
+    while (EmpiezaSinMayusculas(limpio.texto, esquema)) {
         const Limpio previo = limpio;
         limpio = Limpiar(ValorContacto(previo.texto, esquema, extraer));
         limpio.saltos = limpio.saltos || previo.saltos;
@@ -282,6 +253,26 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
     }
     importada.persona = persona;
     return importada;
+}
+
+void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
+          std::u32string_view separador) {
+    for (const auto& valor : valores) {
+        const std::u32string_view recortado = Recortar(valor);
+        if (recortado.empty()) {
+            continue;
+        }
+        if (!unido.empty()) {
+            unido += separador;
+        }
+        unido += recortado;
+    }
+}
+
+std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador) {
+    std::u32string unido;
+    Unir(unido, valores, separador);
+    return unido;
 }
 
 }  // namespace tulmira

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/persona.h"
@@ -54,6 +55,12 @@ struct TarjetaImportada {
     std::optional<Rechazo> rechazo;  // set exactly when `persona` is not
     std::vector<Aviso> avisos;
 };
+
+// Appends the values, trimmed, empty ones left out, with the separator between them: how the
+// fields join N's and ADR's values.
+void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
+          std::u32string_view separador);
+std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador);
 
 // What reports call a card by, for TarjetaImportada::nombre.
 std::string NombreVisible(const TarjetaLeida& tarjeta);

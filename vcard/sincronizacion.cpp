@@ -46,15 +46,6 @@ namespace {
 // A card file past this is a photo album, not a contact: it is left alone.
 constexpr std::size_t kLimiteArchivo = std::size_t{16} * 1024 * 1024;
 
-std::string Utf8(std::u32string_view texto) {
-    std::string salida;
-    char bloque[4];
-    for (const char32_t c : texto) {
-        salida.append(bloque, CodificarUtf8(c, bloque));
-    }
-    return salida;
-}
-
 bool MismosCampos(const Persona& a, const Persona& b) {
     return ClaveMostrada(a) == ClaveMostrada(b);
 }
