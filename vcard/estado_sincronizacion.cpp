@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <sstream>
 
-#include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
 #include "vcard/lectura_texto.h"
@@ -67,23 +65,19 @@ std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabr
 
 // Every entry's two records, read in one go as the store reads personas.dat.
 bool LeerRegistros(const std::string& lineas, std::vector<EstadoSincronizacion>& estados) {
-    std::istringstream flujo(lineas);
-    try {
-        LectorRegistros lector(flujo, {});
-        for (EstadoSincronizacion& estado : estados) {
-            for (EntradaEstado& e : estado.entradas) {
-                for (Persona* p : {&e.registro, &e.tarjeta}) {
-                    if (lector.Fin()) {
-                        return false;
-                    }
-                    *p = lector.Leer();
+    std::optional<std::vector<Persona>> registros = RegistrosDeLineas(lineas);
+    std::size_t i = 0;
+    for (EstadoSincronizacion& estado : estados) {
+        for (EntradaEstado& e : estado.entradas) {
+            for (Persona* p : {&e.registro, &e.tarjeta}) {
+                if (!registros || i == registros->size()) {
+                    return false;
                 }
+                *p = (*registros)[i++];
             }
         }
-        return lector.Fin();
-    } catch (const ErrorAlmacen&) {
-        return false;
     }
+    return registros && i == registros->size();
 }
 
 }  // namespace

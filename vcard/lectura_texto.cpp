@@ -3,6 +3,11 @@
 
 #include "vcard/lectura_texto.h"
 
+#include <sstream>
+
+#include "store/error_almacen.h"
+#include "store/formato_linea.h"
+
 namespace tulmira {
 
 std::optional<std::string_view> LecturaTexto::Linea() {
@@ -22,6 +27,20 @@ std::optional<std::string_view> LecturaTexto::Bytes(std::size_t n) {
     const std::string_view bytes = m_resto.substr(0, n);
     m_resto.remove_prefix(n + 1);
     return bytes;
+}
+
+std::optional<std::vector<Persona>> RegistrosDeLineas(const std::string& lineas) {
+    std::istringstream flujo(lineas);
+    std::vector<Persona> registros;
+    try {
+        LectorRegistros lector(flujo, {});
+        while (!lector.Fin()) {
+            registros.push_back(lector.Leer());
+        }
+    } catch (const ErrorAlmacen&) {
+        return std::nullopt;
+    }
+    return registros;
 }
 
 }  // namespace tulmira

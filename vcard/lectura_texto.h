@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "store/persona.h"
 
 namespace tulmira {
 
@@ -24,5 +28,9 @@ public:
 private:
     std::string_view m_resto;
 };
+
+// The records of lines as personas.dat holds them, each followed here by '\n'; nothing when any
+// is not one.
+std::optional<std::vector<Persona>> RegistrosDeLineas(const std::string& lineas);
 
 }  // namespace tulmira

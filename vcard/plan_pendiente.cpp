@@ -4,9 +4,7 @@
 #include "vcard/plan_pendiente.h"
 
 #include <charconv>
-#include <sstream>
 
-#include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
 #include "vcard/lectura_texto.h"
@@ -60,17 +58,8 @@ std::optional<std::vector<Persona>> LeerRegistros(LecturaTexto& lectura, std::st
         }
         lineas.append(*registro).append("\n");
     }
-    std::istringstream flujo(lineas);
-    std::vector<Persona> registros;
-    try {
-        LectorRegistros lector(flujo, {});
-        while (!lector.Fin()) {
-            registros.push_back(lector.Leer());
-        }
-    } catch (const ErrorAlmacen&) {
-        return std::nullopt;
-    }
-    if (registros.size() != *n) {
+    std::optional<std::vector<Persona>> registros = RegistrosDeLineas(lineas);
+    if (!registros || registros->size() != *n) {
         return std::nullopt;
     }
     return registros;
