@@ -607,6 +607,7 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
         resultado.registrosAgregados + resultado.registrosCambiados + resultado.registrosBorrados >
         0;
     resultado.contactos = plan.tabla.size();
+    resultado.tarjetas = plan.pares.size() + plan.enEspera.size();
     return plan;
 }
 
@@ -943,10 +944,6 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     }
     ResultadoSincronizacion resultado = std::move(plan.resultado);
     if (!pendiente) {
-        if (resultado.cabe) {
-            resultado.contactos = plan.tabla.size();
-            resultado.tarjetas = plan.pares.size() + plan.enEspera.size();
-        }
         return resultado;
     }
 
@@ -978,7 +975,6 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     // The state with the times of the files just written, so that the next run need not read them.
     EstadoSincronizacion& nuestro = *std::find_if(
         finales.begin(), finales.end(), [&](const auto& otro) { return otro.datos == identidad; });
-    resultado.tarjetas = nuestro.entradas.size();
     for (EntradaEstado& entrada : nuestro.entradas) {
         if (entrada.huella == HuellaArchivo{}) {
             const fs::path ruta = directorio / entrada.archivo;
