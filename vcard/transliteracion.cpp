@@ -17,6 +17,7 @@
 #include <string>
 
 #include "store/cp1252.h"
+#include "vcard/utf16.h"
 
 // A name as ICU's headers spell it once their macros are expanded: the functions carry the
 // version (utrans_openU_72), and the library's soname its major number.
@@ -57,14 +58,6 @@ bool MarcaCombinante(char32_t caracter) {
            (caracter >= 0x20D0 && caracter <= 0x20FF) || (caracter >= 0xFE20 && caracter <= 0xFE2F);
 }
 
-bool Alto(char16_t unidad) {
-    return unidad >= 0xD800 && unidad <= 0xDBFF;
-}
-
-bool Bajo(char16_t unidad) {
-    return unidad >= 0xDC00 && unidad <= 0xDFFF;
-}
-
 // As ICU holds text. A code point beyond Unicode is dropped, as ICU drops it; a lone surrogate
 // goes as it is.
 std::u16string Utf16(std::u32string_view texto) {
@@ -81,14 +74,15 @@ std::u16string Utf16(std::u32string_view texto) {
     return utf16;
 }
 
+// Back from ICU's UTF-16, a lone surrogate as itself, as ICU reads it.
 void AnadirUtf16(std::u16string_view utf16, std::u32string& salida) {
     for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t caracter = utf16[i];
-        if (Alto(utf16[i]) && i + 1 < utf16.size() && Bajo(utf16[i + 1])) {
-            caracter = 0x10000 + ((caracter - 0xD800) << 10U) + (utf16[i + 1] - 0xDC00U);
+        if (EsSustitutoAlto(utf16[i]) && i + 1 < utf16.size() && EsSustitutoBajo(utf16[i + 1])) {
+            salida += UnirSustitutos(utf16[i], utf16[i + 1]);
             ++i;
+        } else {
+            salida += utf16[i];
         }
-        salida += caracter;
     }
 }
 
