@@ -3,16 +3,26 @@
 
 #include "vcard/transliteracion.h"
 
-#include <unicode/translit.h>
-#include <unicode/uniset.h>
-#include <unicode/unistr.h>
+// ICU's C API alone: its library is opened when first needed, never linked.
+#define U_SHOW_CPLUSPLUS_API 0
+
+#include <dlfcn.h>
+#include <unicode/utrans.h>
 #include <unicode/utypes.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
-#include <memory>
+#include <climits>
 #include <mutex>
+#include <string>
 
 #include "store/cp1252.h"
+#include "vcard/utf16.h"
+
+// A name as ICU's headers spell it once their macros are expanded: the functions carry the
+// version (utrans_openU_72), and the library's soname its major number.
+#define TULMIRA_CADENA(x) #x
+#define TULMIRA_CADENA_EXPANDIDA(x) TULMIRA_CADENA(x)
 
 namespace tulmira {
 
@@ -48,32 +58,114 @@ bool MarcaCombinante(char32_t caracter) {
            (caracter >= 0x20D0 && caracter <= 0x20FF) || (caracter >= 0xFE20 && caracter <= 0xFE2F);
 }
 
+// As ICU holds text. A code point beyond Unicode is dropped, as ICU drops it; a lone surrogate
+// goes as it is.
+std::u16string Utf16(std::u32string_view texto) {
+    std::u16string utf16;
+    utf16.reserve(texto.size());
+    for (const char32_t caracter : texto) {
+        if (caracter <= 0xFFFF) {
+            utf16 += static_cast<char16_t>(caracter);
+        } else if (caracter <= 0x10FFFF) {
+            utf16 += static_cast<char16_t>(0xD7C0 + (caracter >> 10U));
+            utf16 += static_cast<char16_t>(0xDC00 + (caracter & 0x3FFU));
+        }
+    }
+    return utf16;
+}
+
+// Back from ICU's UTF-16, a lone surrogate as itself, as ICU reads it.
+void AnadirUtf16(std::u16string_view utf16, std::u32string& salida) {
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        if (EsSustitutoAlto(utf16[i]) && i + 1 < utf16.size() && EsSustitutoBajo(utf16[i + 1])) {
+            salida += UnirSustitutos(utf16[i], utf16[i + 1]);
+            ++i;
+        } else {
+            salida += utf16[i];
+        }
+    }
+}
+
+// ICU's set of every character outside Windows-1252: the 256 it has, each escaped, negated.
+std::u16string PatronFueraDeCp1252() {
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string patron = u"[^";
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const char32_t caracter = DecodificarCp1252(static_cast<unsigned char>(byte));
+        patron += u"\\u";
+        for (unsigned desplazamiento = 16; desplazamiento > 0; desplazamiento -= 4) {
+            patron += kHex[(caracter >> (desplazamiento - 4)) & 0xFU];
+        }
+    }
+    patron += u']';
+    return patron;
+}
+
+// ICU's functions, looked up in its library under the names its headers give them.
+struct Icu {
+    decltype(&utrans_openU) abrir = nullptr;
+    decltype(&utrans_setFilter) filtrar = nullptr;
+    decltype(&utrans_transUChars) transliterar = nullptr;
+    decltype(&utrans_close) cerrar = nullptr;
+
+    bool Cargar() {
+        // Transliteration lives in libicui18n, which brings ICU's common library and its data.
+        // Bound whole on opening, so that a broken ICU fails here, not in the middle of a text.
+        // Never closed once used: the transliterators keep their tables in it.
+        void* biblioteca =
+            ::dlopen("libicui18n.so." TULMIRA_CADENA_EXPANDIDA(U_ICU_VERSION_MAJOR_NUM),
+                     RTLD_NOW | RTLD_LOCAL);
+        if (biblioteca == nullptr) {
+            return false;
+        }
+        Buscar(biblioteca, TULMIRA_CADENA_EXPANDIDA(utrans_openU), abrir);
+        Buscar(biblioteca, TULMIRA_CADENA_EXPANDIDA(utrans_setFilter), filtrar);
+        Buscar(biblioteca, TULMIRA_CADENA_EXPANDIDA(utrans_transUChars), transliterar);
+        Buscar(biblioteca, TULMIRA_CADENA_EXPANDIDA(utrans_close), cerrar);
+        if (abrir == nullptr || filtrar == nullptr || transliterar == nullptr ||
+            cerrar == nullptr) {
+            ::dlclose(biblioteca);
+            return false;
+        }
+        return true;
+    }
+
+    template <typename Funcion>
+    static void Buscar(void* biblioteca, const char* nombre, Funcion& funcion) {
+        funcion = reinterpret_cast<Funcion>(::dlsym(biblioteca, nombre));
+    }
+};
+
 // ICU's transliterators are not safe to share between threads, and building them loads rule
 // tables, so one pair serves the whole process, one caller at a time.
 class Transliterador {
 public:
     Transliterador() {
+        if (!m_icu.Cargar()) {
+            return;
+        }
+        UParseError error{};
         UErrorCode estado = U_ZERO_ERROR;
-        m_aLatin.reset(
-            icu::Transliterator::createInstance("Any-Latin; NFC", UTRANS_FORWARD, estado));
+        m_aLatin = m_icu.abrir(u"Any-Latin; NFC", -1, UTRANS_FORWARD, nullptr, -1, &error, &estado);
         if (U_FAILURE(estado)) {
-            m_aLatin.reset();
+            m_aLatin = nullptr;
             return;
         }
-        m_aAscii.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, estado));
-        auto fueraDeCp1252 = std::make_unique<icu::UnicodeSet>();
-        for (int byte = 0; byte <= 0xFF; ++byte) {
-            fueraDeCp1252->add(
-                static_cast<UChar32>(DecodificarCp1252(static_cast<unsigned char>(byte))));
+        m_aAscii = m_icu.abrir(u"Latin-ASCII", -1, UTRANS_FORWARD, nullptr, -1, &error, &estado);
+        if (U_SUCCESS(estado)) {
+            const std::u16string fueraDeCp1252 = PatronFueraDeCp1252();
+            m_icu.filtrar(m_aAscii, fueraDeCp1252.data(),
+                          static_cast<int32_t>(fueraDeCp1252.size()), &estado);
         }
-        fueraDeCp1252->complement().freeze();
-        if (U_FAILURE(estado) || m_aAscii == nullptr || fueraDeCp1252->isBogus()) {
-            m_aLatin.reset();
-            m_aAscii.reset();
-            return;
+        if (U_FAILURE(estado) || m_aAscii == nullptr) {
+            Cerrar();
         }
-        m_aAscii->adoptFilter(fueraDeCp1252.release());
     }
+
+    Transliterador(const Transliterador&) = delete;
+    Transliterador& operator=(const Transliterador&) = delete;
+
+    ~Transliterador() { Cerrar(); }
 
     bool Disponible() const { return m_aLatin != nullptr && m_aAscii != nullptr; }
 
@@ -87,25 +179,62 @@ public:
 
 private:
     void Aplicar(std::u32string_view tramo, std::u32string& salida, bool aLatin) {
-        icu::UnicodeString texto;
-        for (const char32_t caracter : tramo) {
-            texto.append(static_cast<UChar32>(caracter));
-        }
+        std::u16string texto = Utf16(tramo);
         {
             const std::lock_guard<std::mutex> cerrojo(m_mutex);
             if (aLatin) {
-                m_aLatin->transliterate(texto);
+                Ejecutar(m_aLatin, texto);
             }
-            m_aAscii->transliterate(texto);
+            Ejecutar(m_aAscii, texto);
         }
-        for (int32_t i = 0; i < texto.length(); i = texto.moveIndex32(i, 1)) {
-            salida += static_cast<char32_t>(texto.char32At(i));
+        AnadirUtf16(texto, salida);
+    }
+
+    // ICU writes the result over the text, in the room it is given; when that is too little it
+    // says how much it needs, and the text is transliterated again in that much.
+    void Ejecutar(UTransliterator* transliterador, std::u16string& texto) const {
+        if (texto.size() > INT32_MAX) {
+            return;
+        }
+        const std::u16string entrada = texto;
+        const auto largoEntrada = static_cast<int32_t>(entrada.size());
+        int32_t capacidad = largoEntrada < (INT32_MAX - 16) / 4 ? largoEntrada * 4 + 16 : INT32_MAX;
+        for (;;) {
+            texto = entrada;
+            texto.resize(static_cast<std::size_t>(capacidad));
+            int32_t largo = largoEntrada;
+            int32_t limite = largoEntrada;
+            UErrorCode estado = U_ZERO_ERROR;
+            m_icu.transliterar(transliterador, texto.data(), &largo, capacidad, 0, &limite,
+                               &estado);
+            if (estado == U_BUFFER_OVERFLOW_ERROR && largo > capacidad) {
+                capacidad = largo;
+                continue;
+            }
+            if (U_FAILURE(estado)) {
+                texto = entrada;
+                return;
+            }
+            texto.resize(static_cast<std::size_t>(largo));
+            return;
+        }
+    }
+
+    void Cerrar() {
+        if (m_aAscii != nullptr) {
+            m_icu.cerrar(m_aAscii);
+            m_aAscii = nullptr;
+        }
+        if (m_aLatin != nullptr) {
+            m_icu.cerrar(m_aLatin);
+            m_aLatin = nullptr;
         }
     }
 
     std::mutex m_mutex;
-    std::unique_ptr<icu::Transliterator> m_aLatin;
-    std::unique_ptr<icu::Transliterator> m_aAscii;
+    Icu m_icu;
+    UTransliterator* m_aLatin = nullptr;
+    UTransliterator* m_aAscii = nullptr;
 };
 
 Transliterador& TransliteradorDelProceso() {
@@ -145,10 +274,13 @@ std::u32string TransliterarALatin(std::u32string_view texto) {
 }
 
 std::u32string TransliterarLoQueFalta(std::u32string_view texto) {
-    Transliterador& transliterador = TransliteradorDelProceso();
+    // Tested first, so that ICU is opened only for a text that has such a character.
     if (std::all_of(texto.begin(), texto.end(),
-                    [](char32_t c) { return CodificarCp1252(c).has_value(); }) ||
-        !transliterador.Disponible()) {
+                    [](char32_t c) { return CodificarCp1252(c).has_value(); })) {
+        return std::u32string(texto);
+    }
+    Transliterador& transliterador = TransliteradorDelProceso();
+    if (!transliterador.Disponible()) {
         return std::u32string(texto);
     }
     std::u32string salida;

@@ -15,7 +15,8 @@ bool NecesitaTransliteracion(std::u32string_view texto);
 // Each run of such characters, with the combining marks that follow it, goes through ICU's
 // "Any-Latin; NFC" and then "Latin-ASCII" on what is still outside Windows-1252; everything else,
 // Latin letters Windows-1252 lacks included, is left as it is. What ICU leaves outside
-// Windows-1252 stays, and a hard sign comes out as '"'. Without ICU's data, `texto` unchanged.
+// Windows-1252 stays, and a hard sign comes out as '"'. ICU is opened the first time a text needs
+// it; without its library or its data, `texto` unchanged.
 std::u32string TransliterarALatin(std::u32string_view texto);
 
 // ICU's "Latin-ASCII" on the characters of `texto` that Windows-1252 lacks, for the Latin letters

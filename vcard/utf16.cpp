@@ -11,14 +11,6 @@ namespace {
 
 constexpr char32_t kSustitucion = U'\uFFFD';
 
-bool EsAlto(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-bool EsBajo(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 }  // namespace
 
 std::optional<DecodificadorUtf16> DecodificadorUtf16::PorBom(std::string_view inicio) {
@@ -36,18 +28,17 @@ std::size_t DecodificadorUtf16::Unidad(char16_t unidad, char* destino) {
     if (m_alto != 0) {
         const char16_t alto = m_alto;
         m_alto = 0;
-        if (EsBajo(unidad)) {
-            const char32_t c = 0x10000 + ((static_cast<char32_t>(alto) - 0xD800) << 10) +
-                               (static_cast<char32_t>(unidad) - 0xDC00);
-            return CodificarUtf8(c, destino);
+        if (EsSustitutoBajo(unidad)) {
+            return CodificarUtf8(UnirSustitutos(alto, unidad), destino);
         }
         escritos = CodificarUtf8(kSustitucion, destino);
     }
-    if (EsAlto(unidad)) {
+    if (EsSustitutoAlto(unidad)) {
         m_alto = unidad;
         return escritos;
     }
-    return escritos + CodificarUtf8(EsBajo(unidad) ? kSustitucion : unidad, destino + escritos);
+    return escritos +
+           CodificarUtf8(EsSustitutoBajo(unidad) ? kSustitucion : unidad, destino + escritos);
 }
 
 std::size_t DecodificadorUtf16::Decodificar(std::string_view bytes, char* destino) {

@@ -9,6 +9,18 @@
 
 namespace tulmira {
 
+// The halves of a surrogate pair, and the code point they make together.
+inline bool EsSustitutoAlto(char16_t unidad) {
+    return unidad >= 0xD800 && unidad <= 0xDBFF;
+}
+inline bool EsSustitutoBajo(char16_t unidad) {
+    return unidad >= 0xDC00 && unidad <= 0xDFFF;
+}
+inline char32_t UnirSustitutos(char16_t alto, char16_t bajo) {
+    return 0x10000 + ((static_cast<char32_t>(alto) - 0xD800) << 10) +
+           (static_cast<char32_t>(bajo) - 0xDC00);
+}
+
 // UTF-16 of one byte order turned into UTF-8 a block at a time, in bounded memory. What is not
 // UTF-16 (a lone surrogate of either half, an odd last byte) becomes U+FFFD, which no field can
 // hold: a card that keeps one is refused, and elsewhere it does no harm.

@@ -46,8 +46,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tulmira.github.io")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by Qt at run time, so dpkg-shlibdeps cannot see it: without it there is no window. The
-# help line's font where Tahoma is not installed is DejaVu Sans (ui/fuente_ayuda.cpp).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# help line's font where Tahoma is not installed is DejaVu Sans (ui/fuente_ayuda.cpp). ICU, the
+# one the build found, is opened at run time too (vcard/transliteracion.cpp).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, ${tulmira_paquete_icu}")
 # Qt's own dialogs (the file chooser) in Spanish; loaded at run time, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -31,6 +31,10 @@ private slots:
     void necesita();
     void transliterar_data();
     void transliterar();
+    void crecimiento_data();
+    void crecimiento();
+    void loQueFalta_data();
+    void loQueFalta();
     void otrasEscrituras_data();
     void otrasEscrituras();
 };
@@ -88,12 +92,52 @@ void TestTransliteracion::transliterar_data() {
         << QString::fromUtf8("Dvor\u030C\u00E1k Petrov");
     QTest::newRow("punctuation Windows-1252 lacks") << "Ana‐María"
                                                     << "Ana-María";
+    QTest::newRow("a character beyond the BMP comes back whole") << "😀Иван"
+                                                                 << "😀Ivan";
 }
 
 void TestTransliteracion::transliterar() {
     QFETCH(QString, entrada);
     QFETCH(QString, salida);
     QCOMPARE(Texto(Transliterado(entrada)), salida);
+}
+
+// A run whose reading is many times longer than itself, past the room ICU is first given: each
+// copy reads as one alone does.
+void TestTransliteracion::crecimiento_data() {
+    QTest::addColumn<QString>("pieza");
+    QTest::addColumn<int>("veces");
+    QTest::newRow("a Roman numeral, three letters") << "Ⅻ" << 300;
+    QTest::newRow("an Arabic ligature, a sentence") << "ﷺ" << 40;
+}
+
+void TestTransliteracion::crecimiento() {
+    QFETCH(QString, pieza);
+    QFETCH(int, veces);
+    const QString una = Texto(Transliterado(pieza));
+    QVERIFY2(una.size() > 2 && una != pieza, qPrintable(una));
+    QCOMPARE(Texto(Transliterado(pieza.repeated(veces))), una.repeated(veces));
+}
+
+void TestTransliteracion::loQueFalta_data() {
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<QString>("salida");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("Windows-1252 kept, though ICU would spell it in ASCII")
+        << "Œuvre Straße Øre Ñú ‰"
+        << "Œuvre Straße Øre Ñú ‰";
+    QTest::newRow("a Latin letter Windows-1252 lacks") << "Ĳsselmeer"
+                                                       << "IJsselmeer";
+    QTest::newRow("ligatures") << "ﬁnca ﬂor"
+                               << "finca flor";
+    QTest::newRow("other scripts stay") << "Иван 😀"
+                                        << "Иван 😀";
+}
+
+void TestTransliteracion::loQueFalta() {
+    QFETCH(QString, entrada);
+    QFETCH(QString, salida);
+    QCOMPARE(Texto(TransliterarLoQueFalta(entrada.toStdU32String())), salida);
 }
 
 // ICU's readings of these may change between its versions; what holds is that the name comes out
