@@ -30,11 +30,13 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     QApplication::setWindowIcon(tulmira::IconoTulmira());
     // Process-wide, and in place before the window exists.
     tulmira::InstalarVentanaAccesible();
-    tulmira::InstalarTraduccionQt();
 
     tulmira::frmPersonas ventana;
     ventana.Form_Load();
     ventana.show();
+    // Qt's texts are first needed for a menu or a dialog, which the loop opens: read as it
+    // starts, before it handles anything else, they no longer keep the window from the screen.
+    QMetaObject::invokeMethod(&aplicacion, &tulmira::InstalarTraduccionQt, Qt::QueuedConnection);
     if (!archivos.isEmpty()) {
         std::vector<std::filesystem::path> rutas;
         for (const QString& archivo : archivos) {
