@@ -80,9 +80,11 @@ QString ListaNoAlDia(const QString& apellido) {
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
-    auto* etiqueta = new QLabel(texto, padre);
+    auto* etiqueta = new QLabel(padre);
     etiqueta->setObjectName(QString::fromLatin1(nombre));
+    // Before the text, which a change of format would lay out again.
     etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setText(texto);
     etiqueta->setGeometry(rect);
     return etiqueta;
 }
