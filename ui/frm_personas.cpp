@@ -80,9 +80,11 @@ QString ListaNoAlDia(const QString& apellido) {
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const char* nombre, const QString& texto, QRect rect) {
-    auto* etiqueta = new QLabel(texto, padre);
+    auto* etiqueta = new QLabel(padre);
     etiqueta->setObjectName(QString::fromLatin1(nombre));
+    // Before the text, which a change of format would lay out again.
     etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setText(texto);
     etiqueta->setGeometry(rect);
     return etiqueta;
 }
@@ -94,7 +96,6 @@ BotonAjustado* CrearBoton(QWidget* padre, const char* nombre, const QString& tex
     // Enter and Esc press no button.
     boton->setAutoDefault(false);
     boton->setDefault(false);
-    boton->setAccessibleName(texto);
     return boton;
 }
 
@@ -159,9 +160,9 @@ void frmPersonas::CrearControles() {
     Label4 = CrearEtiqueta(this, "Label4", QStringLiteral("Teléfono"), {24, 184, 97, 17});
     Label5 = CrearEtiqueta(this, "Label5", QStringLiteral("E-mail"), {24, 248, 97, 17});
     const std::array<QLabel*, kNumeroCampos> etiquetas = {Label1, Label3, Label2, Label4, Label5};
+    // A box's accessible name is its label's text, as a button's is its caption: Qt gives both.
     for (std::size_t i = 0; i < kNumeroCampos; ++i) {
         etiquetas[i]->setBuddy(Text1[i]);
-        Text1[i]->setAccessibleName(etiquetas[i]->text());
     }
 
     Label6 = CrearEtiqueta(

@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <QStringView>
 
 namespace tulmira {
 
@@ -13,10 +14,12 @@ namespace {
 // Asked for a family that is not installed, Qt has fontconfig search for stand-ins before the
 // first paint, and again for the last of a list of families: the one to use is chosen here.
 QString Familia() {
+    const QLatin1String tahoma("Tahoma");
     for (const QString& familia : QFontDatabase::families()) {
         // "Family [foundry]" when two foundries have it.
-        if (familia.section(QStringLiteral(" ["), 0, 0)
-                .compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0) {
+        if (familia.startsWith(tahoma, Qt::CaseInsensitive) &&
+            (familia.size() == tahoma.size() ||
+             QStringView(familia).sliced(tahoma.size()).startsWith(QLatin1String(" [")))) {
             return QStringLiteral("Tahoma");
         }
     }
