@@ -122,6 +122,9 @@ void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::
 // What the directory holds, in the order the system lists it; a failure throws naming `nombre`.
 std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
                                               const std::string& nombre);
+// The same as names alone, without making a path of each.
+std::vector<std::string> NombresDe(const std::filesystem::path& directorio,
+                                   const std::string& nombre);
 // Removes the name, a link itself and never what it leads to; a failure throws naming the file.
 void BorrarArchivo(const std::filesystem::path& ruta);
 

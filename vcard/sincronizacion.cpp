@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <istream>
 #include <optional>
 #include <streambuf>
@@ -62,6 +63,7 @@ std::optional<std::string> LeerEntero(const fs::path& ruta, struct stat& estado,
         return std::nullopt;
     }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(estado.st_size));
     char bloque[65536];
     for (;;) {
         const std::size_t n = LeerHasta(fd.Fd(), bloque, sizeof bloque, ruta.string());
@@ -120,11 +122,13 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
     return leida;
 }
 
-// `conocida`: what the state, written at `escrito` (ns), says of the file; its bytes are not read
-// again when the file is still the one the state saw. A file whose times are not older than the
-// state's may have changed again within the same clock tick, so they cannot vouch for it.
-std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida,
-                                   std::int64_t escrito) {
+// The file `archivo` of `directorio`. `conocida`: what the state, written at `escrito` (ns), says
+// of the file; its bytes are not read again when the file is still the one the state saw. A file
+// whose times are not older than the state's may have changed again within the same clock tick,
+// so they cannot vouch for it.
+std::optional<Tarjeta> LeerTarjeta(const fs::path& directorio, const std::string& archivo,
+                                   const EntradaEstado* conocida, std::int64_t escrito) {
+    const fs::path ruta = directorio / archivo;
     Tarjeta tarjeta;
     if (conocida != nullptr) {
         const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
@@ -140,23 +144,24 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* co
             return tarjeta;
         }
     }
-    const std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
+    std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
     if (!bytes) {
         return std::nullopt;
     }
     if (DecodificadorUtf16::PorBom(*bytes)) {
         return std::nullopt;  // its lines are not its bytes, so it cannot be edited in place
     }
-    tarjeta.archivo = ruta.filename().string();
+    tarjeta.archivo = archivo;
     tarjeta.huella = Huella(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
-    tarjeta.texto = *bytes;
-    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
+    tarjeta.texto = std::move(*bytes);
+    const std::string nombre = ruta.string();
+    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre);
     if (!leida) {
         return std::nullopt;  // several cards, or none: not one contact's file
     }
     tarjeta.leida = std::move(*leida);
-    tarjeta.importada = Mapear(tarjeta.leida, ruta.string());
+    tarjeta.importada = Mapear(tarjeta.leida, nombre);
     tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
     return tarjeta;
 }
@@ -614,18 +619,24 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
 // The writes of a sync, decided in full before the first: what each card file becomes.
 class Escritura {
 public:
-    // `nombres`: what the directory holds, so that a new card takes a name nothing has.
-    Escritura(const fs::path& directorio, std::vector<Tarjeta>& tarjetas,
-              const OpcionesVcard& opciones, std::unordered_set<std::string> nombres)
-        : m_directorio(directorio),
-          m_tarjetas(tarjetas),
-          m_opciones(opciones),
-          m_nombres(std::move(nombres)) {}
+    // `tarjetas`: the cards as read, which stay so; `nombres`: what the directory holds, so that
+    // a new card takes a name nothing has.
+    Escritura(const fs::path& directorio, const std::vector<Tarjeta>& tarjetas,
+              const OpcionesVcard& opciones, const std::unordered_set<std::string>& nombres)
+        : m_directorio(directorio), m_leidas(tarjetas), m_opciones(opciones), m_nombres(nombres) {}
+
+    // Card `t` as it will be: as read, as edited, or new.
+    const Tarjeta& Final(std::size_t t) const {
+        if (t >= m_leidas.size()) {
+            return m_nuevas[t - m_leidas.size()];
+        }
+        const auto editada = m_editadas.find(t);
+        return editada != m_editadas.end() ? editada->second : m_leidas[t];
+    }
 
     // Card `t` with `persona`'s values in `campos`.
     void Editar(std::size_t t, const Persona& persona, CamposCambiados campos) {
-        Completar(t);
-        Tarjeta& tarjeta = m_tarjetas[t];
+        Tarjeta& tarjeta = Completar(t);
         std::string texto = EditarTarjeta(tarjeta.texto, tarjeta.leida, persona, campos);
         m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, texto});
         m_leidos.emplace(tarjeta.archivo, tarjeta.estado);
@@ -637,41 +648,43 @@ public:
         std::string uid;
         for (std::size_t ocurrencia = 0;; ++ocurrencia) {
             uid = UidRegistro(p, ocurrencia);
-            if (!m_nombres.contains(uid + ".vcf")) {
+            const std::string archivo = uid + ".vcf";
+            if (!m_nombres.contains(archivo) && !m_tomados.contains(archivo)) {
                 break;
             }
         }
-        Tarjeta tarjeta;
+        Tarjeta& tarjeta = m_nuevas.emplace_back();
         tarjeta.archivo = uid + ".vcf";
-        m_nombres.insert(tarjeta.archivo);
+        m_tomados.insert(tarjeta.archivo);
         std::string texto = TarjetaVcard(p, uid, m_opciones);
         m_operaciones.push_back({tarjeta.archivo, std::nullopt, texto});
         Volver(tarjeta, std::move(texto));
-        m_tarjetas.push_back(std::move(tarjeta));
-        return m_tarjetas.size() - 1;
+        return m_leidas.size() + m_nuevas.size() - 1;
     }
 
     void Quitar(std::size_t t) {
-        m_operaciones.push_back({m_tarjetas[t].archivo, m_tarjetas[t].resumen, std::nullopt});
+        const Tarjeta& tarjeta = Final(t);
+        m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, std::nullopt});
     }
 
     const std::vector<OperacionTarjeta>& Operaciones() const { return m_operaciones; }
+    std::vector<OperacionTarjeta> SacarOperaciones() { return std::move(m_operaciones); }
     // The stat of an edited card's file as it was read, by its name.
     const std::unordered_map<std::string, struct stat>& Leidos() const { return m_leidos; }
 
 private:
-    // Reads in full a card the state knew unchanged, which must still be what it said.
-    void Completar(std::size_t t) {
-        Tarjeta& tarjeta = m_tarjetas[t];
-        if (tarjeta.completa) {
-            return;
+    // Card `t`'s copy to edit, read in full if the state knew it unchanged: it must still be what
+    // the state said.
+    Tarjeta& Completar(std::size_t t) {
+        const Tarjeta& leida = m_leidas[t];
+        if (leida.completa) {
+            return m_editadas.try_emplace(t, leida).first->second;
         }
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr, 0);
-        if (!leida || leida->resumen != tarjeta.resumen) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        std::optional<Tarjeta> entera = LeerTarjeta(m_directorio, leida.archivo, nullptr, 0);
+        if (!entera || entera->resumen != leida.resumen) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, (m_directorio / leida.archivo).string());
         }
-        tarjeta = std::move(*leida);
+        return m_editadas.insert_or_assign(t, std::move(*entera)).first->second;
     }
 
     // The card as it will be, read as the next sync will read it; its file's times are not
@@ -689,9 +702,12 @@ private:
     }
 
     const fs::path& m_directorio;
-    std::vector<Tarjeta>& m_tarjetas;
+    const std::vector<Tarjeta>& m_leidas;
+    std::unordered_map<std::size_t, Tarjeta> m_editadas;
+    std::deque<Tarjeta> m_nuevas;  // a deque, so that a card added leaves the others in place
     const OpcionesVcard& m_opciones;
-    std::unordered_set<std::string> m_nombres;
+    const std::unordered_set<std::string>& m_nombres;
+    std::unordered_set<std::string> m_tomados;  // by the new cards
     std::vector<OperacionTarjeta> m_operaciones;
     std::unordered_map<std::string, struct stat> m_leidos;
 };
@@ -831,30 +847,33 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     const EstadoSincronizacion* anterior = EstadoPara(estados, identidad);
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
-    std::unordered_map<std::string, const EntradaEstado*> conocidas;
+    std::unordered_map<std::string_view, const EntradaEstado*> conocidas;
     if (anterior) {
+        conocidas.reserve(anterior->entradas.size());
         for (const EntradaEstado& entrada : anterior->entradas) {
             conocidas.emplace(entrada.archivo, &entrada);
         }
     }
     // Listed under the lock: only what is there now counts.
+    std::vector<std::string> archivos = NombresDe(directorio, nombre);
     std::unordered_set<std::string> nombres;
+    nombres.reserve(archivos.size());
+    tarjetas.reserve(archivos.size());
     bool ocultos = false;
-    for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
-        const std::string archivo = ruta.filename().string();
+    for (std::string& archivo : archivos) {
         ocultos = ocultos || (archivo.front() == '.' && archivo != kArchivoEstado &&
                               archivo != kArchivoPendiente);
-        nombres.insert(archivo);
-        if (!EsArchivoVcf(archivo)) {
-            continue;
+        if (EsArchivoVcf(archivo)) {
+            const auto conocida = conocidas.find(archivo);
+            if (std::optional<Tarjeta> tarjeta = LeerTarjeta(
+                    directorio, archivo, conocida == conocidas.end() ? nullptr : conocida->second,
+                    escrito)) {
+                tarjetas.push_back(std::move(*tarjeta));
+            } else {
+                ilegibles.insert(archivo);
+            }
         }
-        const auto conocida = conocidas.find(ruta.filename().string());
-        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(
-                ruta, conocida == conocidas.end() ? nullptr : conocida->second, escrito)) {
-            tarjetas.push_back(std::move(*tarjeta));
-        } else {
-            ilegibles.insert(ruta.filename().string());
-        }
+        nombres.insert(std::move(archivo));
     }
     if (ocultos) {
         // What a sync killed mid-write left: only beside names Tulmira writes.
@@ -881,27 +900,28 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     // Every write, decided and put in the plan file before the first is made (under
     // personas.dat's lock, so on what it holds then).
     Plan plan;
-    std::vector<Tarjeta> trabajo;
     std::optional<Escritura> escritura;
     std::optional<PlanPendiente> pendiente;
-    std::vector<EstadoSincronizacion> finales;
+    // This personas.dat's new state, and every state of the file once written: the others as read.
+    EstadoSincronizacion nuestro;
+    std::vector<const EstadoSincronizacion*> finales;
     const auto preparar = [&](const std::vector<Persona>& registros) {
         pendiente.reset();
         plan = sincronizacion.Planear(registros);
         if (!plan.resultado.cabe) {
             return;
         }
-        trabajo = tarjetas;
-        escritura.emplace(directorio, trabajo, opciones, nombres);
+        escritura.emplace(directorio, tarjetas, opciones, nombres);
         for (const Edicion& edicion : plan.ediciones) {
             escritura->Editar(edicion.tarjeta, edicion.persona, edicion.campos);
         }
         EstadoSincronizacion estado;
         estado.datos = identidad;
+        estado.entradas.reserve(plan.pares.size() + plan.enEspera.size());
         for (const Destino& destino : plan.pares) {
             const std::size_t t =
                 destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona);
-            const Tarjeta& tarjeta = trabajo[t];
+            const Tarjeta& tarjeta = escritura->Final(t);
             estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
                                        tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
                                        tarjeta.resumen, tarjeta.huella, destino.propia});
@@ -915,23 +935,22 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                   [](const EntradaEstado& a, const EntradaEstado& b) {
                       return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
                   });
-        finales = estados;
-        const auto nuestro = std::find_if(finales.begin(), finales.end(), [&](const auto& otro) {
-            return otro.datos == identidad;
-        });
         // Nothing new to say: a first sync that paired nothing leaves no state either.
-        const bool igual = nuestro != finales.end() ? *nuestro == estado : estado.entradas.empty();
+        const bool igual = anterior ? *anterior == estado : estado.entradas.empty();
         if (igual && escritura->Operaciones().empty() && !plan.cambiaDatos) {
             return;
         }
-        if (nuestro != finales.end()) {
-            *nuestro = std::move(estado);
-        } else {
-            finales.push_back(std::move(estado));
+        nuestro = std::move(estado);
+        finales.clear();
+        for (const EstadoSincronizacion& otro : estados) {
+            finales.push_back(&otro == anterior ? &nuestro : &otro);
+        }
+        if (!anterior) {
+            finales.push_back(&nuestro);
         }
         pendiente = PlanPendiente{identidad, registros,
                                   plan.cambiaDatos ? std::optional(plan.tabla) : std::nullopt,
-                                  escritura->Operaciones(), TextoEstados(finales)};
+                                  escritura->SacarOperaciones(), TextoEstados(finales)};
         EscribirArchivo(directorio / kArchivoPendiente, TextoPlan(*pendiente));
     };
     if (exportar) {
@@ -973,17 +992,18 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         SincronizarDirectorio(directorio);
     }
     // The state with the times of the files just written, so that the next run need not read them.
-    EstadoSincronizacion& nuestro = *std::find_if(
-        finales.begin(), finales.end(), [&](const auto& otro) { return otro.datos == identidad; });
+    bool vistas = false;
     for (EntradaEstado& entrada : nuestro.entradas) {
         if (entrada.huella == HuellaArchivo{}) {
             const fs::path ruta = directorio / entrada.archivo;
             if (const std::optional<struct stat> visto = EstadoPropioDe(ruta, ruta.string())) {
                 entrada.huella = Huella(*visto);
+                vistas = true;
             }
         }
     }
-    EscribirArchivo(directorio / kArchivoEstado, TextoEstados(finales));
+    EscribirArchivo(directorio / kArchivoEstado,
+                    vistas ? TextoEstados(finales) : std::move(pendiente->estado));
     BorrarArchivo(directorio / kArchivoPendiente);
     return resultado;
 }
