@@ -3,14 +3,27 @@
 
 #include "vcard/hex.h"
 
+#include <array>
+#include <cstdint>
+
 namespace tulmira {
 
 namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
 
+// Each byte's value as a lower-case hex digit, -1 for any other byte.
+constexpr std::array<std::int8_t, 256> kCifras = [] {
+    std::array<std::int8_t, 256> cifras{};
+    cifras.fill(-1);
+    for (std::size_t i = 0; i < kHex.size(); ++i) {
+        cifras[static_cast<unsigned char>(kHex[i])] = static_cast<std::int8_t>(i);
+    }
+    return cifras;
+}();
+
 int Cifra(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return kCifras[static_cast<unsigned char>(c)];
 }
 
 }  // namespace

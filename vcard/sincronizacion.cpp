@@ -47,12 +47,18 @@ namespace {
 // A card file past this is a photo album, not a contact: it is left alone.
 constexpr std::size_t kLimiteArchivo = std::size_t{16} * 1024 * 1024;
 
-bool MismosCampos(const Persona& a, const Persona& b) {
-    return ClaveMostrada(a) == ClaveMostrada(b);
-}
-
 bool MismoCampo(const Persona& a, const Persona& b, std::size_t campo) {
     return Recortar(TextoCampo(a, campo)) == Recortar(TextoCampo(b, campo));
+}
+
+// Equal on screen, as ClaveMostrada tells them, without making the keys.
+bool MismosCampos(const Persona& a, const Persona& b) {
+    for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
+        if (!MismoCampo(a, b, campo)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The whole of a regular file the name itself holds, if it is one of at most `limite` bytes.
@@ -214,6 +220,24 @@ bool EsNombreDeTarjeta(std::string_view nombre) {
     return true;
 }
 
+// A table of records equal in all five fields, as ClaveRegistro tells them, without making the key:
+// hashed by the name alone, which few records share.
+struct HashRegistro {
+    std::size_t operator()(const Persona* p) const noexcept {
+        std::size_t hash = 0;
+        for (const std::u32string_view campo : {p->Apellido.Texto(), p->Nombre.Texto()}) {
+            for (const char32_t c : campo) {
+                hash = hash * 31 + c;
+            }
+        }
+        return hash;
+    }
+};
+
+struct MismoRegistro {
+    bool operator()(const Persona* a, const Persona* b) const noexcept { return *a == *b; }
+};
+
 // One contact of the result: what pairs it across the state, personas.dat and the directory.
 struct Par {
     std::optional<std::size_t> entrada;
@@ -329,13 +353,15 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     std::vector<std::size_t> entradasLibres;
     std::vector<std::size_t> registrosLibres;
     {
-        std::unordered_map<std::u32string, std::vector<std::size_t>> porClave;
+        std::unordered_map<const Persona*, std::vector<std::size_t>, HashRegistro, MismoRegistro>
+            porClave;
+        porClave.reserve(entradas.size());
         for (std::size_t e = entradas.size(); e-- > 0;) {
-            porClave[ClaveRegistro(entradas[e].registro)].push_back(e);
+            porClave[&entradas[e].registro].push_back(e);
         }
         std::vector<bool> usada(entradas.size(), false);
         for (std::size_t r = 0; r < registros.size(); ++r) {
-            const auto iguales = porClave.find(ClaveRegistro(registros[r]));
+            const auto iguales = porClave.find(&registros[r]);
             if (iguales == porClave.end() || iguales->second.empty()) {
                 registrosLibres.push_back(r);
                 continue;
@@ -570,8 +596,7 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
         } else if (par.registro) {
             // New in Tulmira, or its card is gone: deleted elsewhere, unless Tulmira changed it.
             const Persona& registro = registros[*par.registro];
-            if (entrada && !exportar &&
-                ClaveRegistro(registro) == ClaveRegistro(entrada->registro)) {
+            if (entrada && !exportar && registro == entrada->registro) {
                 tabla[*par.registro].reset();
                 ++resultado.registrosBorrados;
             } else {
