@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <istream>
 #include <optional>
 #include <streambuf>
@@ -302,38 +303,54 @@ private:
     const EstadoSincronizacion* m_estado;
 };
 
-// Pairs the free items of two lists that are each other's only match by `igual`.
-template <typename Igual>
+// Appends a field as the window shows it, its length first, so that keys of several fields made so
+// are equal exactly when each field is.
+void AnadirClave(std::u32string& clave, const Persona& p, std::size_t campo) {
+    const std::u32string_view texto = Recortar(TextoCampo(p, campo));
+    clave += static_cast<char32_t>(texto.size());
+    clave += texto;
+}
+
+// Pairs the free items of two lists that are each other's only match, items matching when their
+// keys are equal; an item of A without a key matches none. Each pair made is the only match of
+// both, so the pairs do not depend on the order they are made in: found by counting keys, the
+// pairs come in A's order.
+template <typename ClaveA, typename ClaveB>
 void Unicos(std::vector<Par>& pares, std::vector<std::size_t>& libresA,
-            std::vector<std::size_t>& libresB, Igual igual) {
+            std::vector<std::size_t>& libresB, ClaveA claveA, ClaveB claveB) {
+    struct Clase {
+        std::size_t enA = 0;
+        std::size_t enB = 0;
+        std::size_t b = 0;  // the place in libresB of the last item of B with the key
+    };
+    std::unordered_map<std::u32string, Clase> clases;
+    std::vector<std::optional<std::u32string>> clavesA;
+    clavesA.reserve(libresA.size());
+    for (const std::size_t a : libresA) {
+        clavesA.push_back(claveA(a));
+        if (clavesA.back()) {
+            ++clases[*clavesA.back()].enA;
+        }
+    }
+    for (std::size_t j = 0; j < libresB.size(); ++j) {
+        const auto clase = clases.find(claveB(libresB[j]));
+        if (clase != clases.end()) {
+            ++clase->second.enB;
+            clase->second.b = j;
+        }
+    }
     std::vector<std::size_t> quedanA;
     std::vector<bool> tomadoB(libresB.size(), false);
-    for (const std::size_t a : libresA) {
-        std::optional<std::size_t> unico;
-        std::size_t candidatos = 0;
-        for (std::size_t j = 0; j < libresB.size(); ++j) {
-            if (!tomadoB[j] && igual(a, libresB[j])) {
-                ++candidatos;
-                unico = j;
-            }
-        }
-        bool mutuo = candidatos == 1;
-        if (mutuo) {
-            for (const std::size_t otro : libresA) {
-                if (otro != a && igual(otro, libresB[*unico])) {
-                    mutuo = false;
-                    break;
-                }
-            }
-        }
-        if (!mutuo) {
-            quedanA.push_back(a);
+    for (std::size_t i = 0; i < libresA.size(); ++i) {
+        const Clase* clase = clavesA[i] ? &clases.at(*clavesA[i]) : nullptr;
+        if (clase == nullptr || clase->enA != 1 || clase->enB != 1) {
+            quedanA.push_back(libresA[i]);
             continue;
         }
-        tomadoB[*unico] = true;
+        tomadoB[clase->b] = true;
         pares.push_back({});
-        pares.back().entrada = a;
-        pares.back().registro = libresB[*unico];
+        pares.back().entrada = libresA[i];
+        pares.back().registro = libresB[clase->b];
     }
     libresA = std::move(quedanA);
     std::vector<std::size_t> quedanB;
@@ -415,6 +432,13 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
         }
         return &*m_tarjetas[*tarjetaDe[e]].importada.persona;
     };
+    const auto claveCampos = [](const Persona& p, std::initializer_list<std::size_t> campos) {
+        std::u32string clave;
+        for (const std::size_t campo : campos) {
+            AnadirClave(clave, p, campo);
+        }
+        return clave;
+    };
     const auto noVacio = [](const Persona& p, std::size_t campo) {
         return !Recortar(TextoCampo(p, campo)).empty();
     };
@@ -424,20 +448,41 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // Each pair made can leave another one the only match, so the steps run until none pairs.
     for (std::size_t antes = pares.size() + 1; antes != pares.size();) {
         antes = pares.size();
-        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-            const Persona* actual = tarjetaActual(e);
-            return actual != nullptr && MismosCampos(*actual, registros[r]);
-        });
-        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-            const Persona& previo = entradas[e].registro;
-            return (noVacio(previo, 0) || noVacio(previo, 1)) &&
-                   MismoCampo(previo, registros[r], 0) && MismoCampo(previo, registros[r], 1);
-        });
-        for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
-            Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-                const Persona& previo = entradas[e].registro;
-                return noVacio(previo, campo) && MismoCampo(previo, registros[r], campo);
+        Unicos(
+            pares, entradasLibres, registrosLibres,
+            [&](std::size_t e) -> std::optional<std::u32string> {
+                const Persona* actual = tarjetaActual(e);
+                if (actual == nullptr) {
+                    return std::nullopt;
+                }
+                return claveCampos(*actual, {0, 1, 2, 3, 4});
+            },
+            [&](std::size_t r) {
+                return claveCampos(registros[r], {0, 1, 2, 3, 4});
             });
+        Unicos(
+            pares, entradasLibres, registrosLibres,
+            [&](std::size_t e) -> std::optional<std::u32string> {
+                const Persona& previo = entradas[e].registro;
+                if (!noVacio(previo, 0) && !noVacio(previo, 1)) {
+                    return std::nullopt;
+                }
+                return claveCampos(previo, {0, 1});
+            },
+            [&](std::size_t r) {
+                return claveCampos(registros[r], {0, 1});
+            });
+        for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
+            Unicos(
+                pares, entradasLibres, registrosLibres,
+                [&](std::size_t e) -> std::optional<std::u32string> {
+                    const Persona& previo = entradas[e].registro;
+                    if (!noVacio(previo, campo)) {
+                        return std::nullopt;
+                    }
+                    return claveCampos(previo, {campo});
+                },
+                [&](std::size_t r) { return claveCampos(registros[r], {campo}); });
         }
     }
     for (const std::size_t e : entradasLibres) {
