@@ -170,6 +170,11 @@ Descriptor AbrirDirectorioDe(const std::filesystem::path& archivo) {
     return Descriptor(::open(DirectorioDe(archivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+void AdelantarEscritura(int fd) {
+    // A failure here is not one of the data: the fsync that follows reports it.
+    static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+}
+
 int SincronizarDirectorioDe(const std::filesystem::path& archivo) {
     const Descriptor dir = AbrirDirectorioDe(archivo);
     if (!dir.Valido()) {

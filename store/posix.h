@@ -53,6 +53,11 @@ Descriptor AbrirDirectorioDe(const std::filesystem::path& archivo);
 // returns 0 or errno.
 int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 
+// Starts writing what the file holds to the disk without waiting for it, so that the fsyncs of
+// several files written one after another find their data on its way; only a hint, the fsync
+// still says whether the data got there.
+void AdelantarEscritura(int fd);
+
 // The name a chain of symbolic links finally leads to, built from the links' own texts so that it
 // stays relative where they are; a name that is no link, or names nothing, comes back as it is.
 // Any other failure to tell is an error. `nombre` is for messages.

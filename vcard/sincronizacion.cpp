@@ -9,6 +9,7 @@
 #include <deque>
 #include <initializer_list>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <string_view>
@@ -787,13 +788,11 @@ enum class Reanudacion {
     Si,  // finishing a killed run's plan: such a file was changed since, and is left as it is
 };
 
-// Makes one card file what the plan says, keeping an edited file's mode, owner and group.
-// Returns whether it wrote or removed anything.
-bool Aplicar(const fs::path& directorio, const OperacionTarjeta& operacion,
-             Reanudacion reanudacion) {
-    const fs::path ruta = directorio / operacion.archivo;
-    const std::string nombre = ruta.string();
-    struct stat estado {};
+// Whether a card file not read by this run still needs what the plan says, with the stat of the
+// file there now in `estado`: false when it is done already or, finishing a killed run's plan, was
+// changed since; a file that is neither as read nor as planned stops a plan's own run.
+bool FaltaEn(const fs::path& ruta, const std::string& nombre, const OperacionTarjeta& operacion,
+             Reanudacion reanudacion, struct stat& estado) {
     const std::optional<std::string> actual = LeerEntero(ruta, estado, kLimiteArchivo);
     const bool existe = EstadoPropioDe(ruta, nombre).has_value();
     const std::optional<ResumenSha1> resumen = actual ? std::optional(Sha1(*actual)) : std::nullopt;
@@ -807,20 +806,79 @@ bool Aplicar(const fs::path& directorio, const OperacionTarjeta& operacion,
         }
         throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
     }
-    if (!operacion.texto) {
-        BorrarArchivo(ruta);
-        return true;
+    return true;
+}
+
+// Card files written before the first of them is fsynced and renamed, so that the disk takes
+// their data together; within what the signal handler's table of hidden files holds.
+constexpr std::size_t kLoteTarjetas = 8;
+
+// Makes the card files what the plan says, in its order, keeping an edited file's mode, owner and
+// group. `leidos`: the stat of each file this run read and edits, replaced only if still that very
+// file. A batch's new files are all written and on their way to the disk before the first is
+// fsynced and renamed; each is fsynced before its own rename, and a removal is checked when its
+// turn comes. Returns whether it wrote or removed anything.
+bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& operaciones,
+             const std::unordered_map<std::string, struct stat>& leidos, Reanudacion reanudacion) {
+    struct Cambio {
+        std::unique_ptr<ArchivoNuevo> nuevo;
+        struct stat estado {};
+        std::optional<Identidad> esperado;  // the file it replaces; nothing: a new name
+    };
+    bool escrito = false;
+    for (std::size_t inicio = 0; inicio < operaciones.size(); inicio += kLoteTarjetas) {
+        const std::size_t fin = std::min(operaciones.size(), inicio + kLoteTarjetas);
+        std::vector<Cambio> cambios(fin - inicio);
+        for (std::size_t i = inicio; i < fin; ++i) {
+            const OperacionTarjeta& operacion = operaciones[i];
+            if (!operacion.texto) {
+                continue;
+            }
+            const fs::path ruta = directorio / operacion.archivo;
+            const std::string nombre = ruta.string();
+            Cambio& cambio = cambios[i - inicio];
+            const struct stat* modelo = nullptr;
+            if (const auto leido = leidos.find(operacion.archivo); leido != leidos.end()) {
+                // Its identity says it is still the file read, without reading it.
+                modelo = &leido->second;
+            } else if (!FaltaEn(ruta, nombre, operacion, reanudacion, cambio.estado)) {
+                continue;
+            } else if (operacion.antes) {
+                modelo = &cambio.estado;
+            }
+            if (modelo != nullptr) {
+                cambio.esperado = IdentidadDe(*modelo);
+            }
+            cambio.nuevo = std::make_unique<ArchivoNuevo>(ruta, nombre, modelo);
+            cambio.nuevo->Flujo().write(operacion.texto->data(),
+                                        static_cast<std::streamsize>(operacion.texto->size()));
+            cambio.nuevo->Adelantar();
+        }
+        for (std::size_t i = inicio; i < fin; ++i) {
+            const OperacionTarjeta& operacion = operaciones[i];
+            const fs::path ruta = directorio / operacion.archivo;
+            Cambio& cambio = cambios[i - inicio];
+            if (!operacion.texto) {
+                if (FaltaEn(ruta, ruta.string(), operacion, reanudacion, cambio.estado)) {
+                    BorrarArchivo(ruta);
+                    escrito = true;
+                }
+                continue;
+            }
+            if (!cambio.nuevo) {
+                continue;
+            }
+            const bool puesto =
+                cambio.esperado
+                    ? cambio.nuevo->ConfirmarSi(*cambio.esperado, DirectorioSincronizado::Despues)
+                    : cambio.nuevo->ConfirmarNuevo(DirectorioSincronizado::Despues);
+            if (!puesto && reanudacion == Reanudacion::No) {
+                throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+            }
+            escrito = escrito || puesto;
+        }
     }
-    ArchivoNuevo nuevo(ruta, nombre, operacion.antes ? &estado : nullptr);
-    nuevo.Flujo().write(operacion.texto->data(),
-                        static_cast<std::streamsize>(operacion.texto->size()));
-    const bool puesto =
-        operacion.antes ? nuevo.ConfirmarSi(IdentidadDe(estado), DirectorioSincronizado::Despues)
-                        : nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues);
-    if (!puesto && reanudacion == Reanudacion::No) {
-        throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
-    }
-    return puesto;
+    return escrito;
 }
 
 // The cards' renames and removals made lasting at once, before the state that records them.
@@ -885,11 +943,7 @@ void Reanudar(const fs::path& datos, const fs::path& directorio, const std::stri
         });
     }
     if (sigue) {
-        bool escrito = false;
-        for (const OperacionTarjeta& operacion : plan->tarjetas) {
-            escrito = Aplicar(directorio, operacion, Reanudacion::Si) || escrito;
-        }
-        if (escrito) {
+        if (Aplicar(directorio, plan->tarjetas, {}, Reanudacion::Si)) {
             SincronizarDirectorio(directorio);
         }
         EscribirArchivo(directorio / kArchivoEstado, plan->estado);
@@ -1036,20 +1090,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         return resultado;
     }
 
+    Aplicar(directorio, pendiente->tarjetas, escritura->Leidos(), Reanudacion::No);
     for (const OperacionTarjeta& operacion : pendiente->tarjetas) {
-        const auto leido = escritura->Leidos().find(operacion.archivo);
-        if (leido != escritura->Leidos().end()) {
-            // Replaced only if still the very file read: its identity says so without reading.
-            const fs::path ruta = directorio / operacion.archivo;
-            ArchivoNuevo nuevo(ruta, ruta.string(), &leido->second);
-            nuevo.Flujo().write(operacion.texto->data(),
-                                static_cast<std::streamsize>(operacion.texto->size()));
-            if (!nuevo.ConfirmarSi(IdentidadDe(leido->second), DirectorioSincronizado::Despues)) {
-                throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
-            }
-        } else {
-            Aplicar(directorio, operacion, Reanudacion::No);
-        }
         if (!operacion.texto) {
             ++resultado.tarjetasBorradas;
         } else if (operacion.antes) {
