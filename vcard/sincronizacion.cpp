@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <istream>
@@ -49,8 +50,16 @@ namespace {
 // A card file past this is a photo album, not a contact: it is left alone.
 constexpr std::size_t kLimiteArchivo = std::size_t{16} * 1024 * 1024;
 
+bool Iguales(std::u32string_view a, std::u32string_view b) {
+    // Equal or not is all that is asked: bytes compare faster than characters one at a time.
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0;
+}
+
 bool MismoCampo(const Persona& a, const Persona& b, std::size_t campo) {
-    return Recortar(TextoCampo(a, campo)) == Recortar(TextoCampo(b, campo));
+    const std::u32string_view x = TextoCampo(a, campo);
+    const std::u32string_view y = TextoCampo(b, campo);
+    return Iguales(x, y) || Iguales(Recortar(x), Recortar(y));
 }
 
 // Equal on screen, as ClaveMostrada tells them, without making the keys.
@@ -133,11 +142,11 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
 // The file `archivo` of `directorio`. `conocida`: what the state, written at `escrito` (ns), says
 // of the file; its bytes are not read again when the file is still the one the state saw. A file
 // whose times are not older than the state's may have changed again within the same clock tick,
-// so they cannot vouch for it.
-std::optional<Tarjeta> LeerTarjeta(const fs::path& directorio, const std::string& archivo,
-                                   const EntradaEstado* conocida, std::int64_t escrito) {
+// so they cannot vouch for it. Read into `tarjeta`, new, in place; false for a file that holds no
+// one contact's card, `tarjeta` then to be dropped.
+bool LeerTarjeta(const fs::path& directorio, const std::string& archivo,
+                 const EntradaEstado* conocida, std::int64_t escrito, Tarjeta& tarjeta) {
     const fs::path ruta = directorio / archivo;
-    Tarjeta tarjeta;
     if (conocida != nullptr) {
         const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
         if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella &&
@@ -149,15 +158,15 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& directorio, const std::string
             tarjeta.uid = conocida->uid;
             tarjeta.importada.persona = conocida->tarjeta;
             tarjeta.completa = false;
-            return tarjeta;
+            return true;
         }
     }
     std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
     if (!bytes) {
-        return std::nullopt;
+        return false;
     }
     if (DecodificadorUtf16::PorBom(*bytes)) {
-        return std::nullopt;  // its lines are not its bytes, so it cannot be edited in place
+        return false;  // its lines are not its bytes, so it cannot be edited in place
     }
     tarjeta.archivo = archivo;
     tarjeta.huella = Huella(tarjeta.estado);
@@ -166,12 +175,12 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& directorio, const std::string
     const std::string nombre = ruta.string();
     std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre);
     if (!leida) {
-        return std::nullopt;  // several cards, or none: not one contact's file
+        return false;  // several cards, or none: not one contact's file
     }
     tarjeta.leida = std::move(*leida);
     tarjeta.importada = Mapear(tarjeta.leida, nombre);
     tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
-    return tarjeta;
+    return true;
 }
 
 std::string IdentidadDatos(const fs::path& datos) {
@@ -751,11 +760,12 @@ private:
         if (leida.completa) {
             return m_editadas.try_emplace(t, leida).first->second;
         }
-        std::optional<Tarjeta> entera = LeerTarjeta(m_directorio, leida.archivo, nullptr, 0);
-        if (!entera || entera->resumen != leida.resumen) {
+        Tarjeta entera;
+        if (!LeerTarjeta(m_directorio, leida.archivo, nullptr, 0, entera) ||
+            entera.resumen != leida.resumen) {
             throw ErrorAlmacen(TipoError::ArchivoEnUso, (m_directorio / leida.archivo).string());
         }
-        return m_editadas.insert_or_assign(t, std::move(*entera)).first->second;
+        return m_editadas.insert_or_assign(t, std::move(entera)).first->second;
     }
 
     // The card as it will be, read as the next sync will read it; its file's times are not
@@ -989,11 +999,9 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
                               archivo != kArchivoPendiente);
         if (EsArchivoVcf(archivo)) {
             const auto conocida = conocidas.find(archivo);
-            if (std::optional<Tarjeta> tarjeta = LeerTarjeta(
-                    directorio, archivo, conocida == conocidas.end() ? nullptr : conocida->second,
-                    escrito)) {
-                tarjetas.push_back(std::move(*tarjeta));
-            } else {
+            const EntradaEstado* vista = conocida == conocidas.end() ? nullptr : conocida->second;
+            if (!LeerTarjeta(directorio, archivo, vista, escrito, tarjetas.emplace_back())) {
+                tarjetas.pop_back();
                 ilegibles.insert(archivo);
             }
         }
