@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <istream>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <streambuf>
 #include <string_view>
@@ -1047,26 +1048,34 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         for (const Edicion& edicion : plan.ediciones) {
             escritura->Editar(edicion.tarjeta, edicion.persona, edicion.campos);
         }
-        EstadoSincronizacion estado;
-        estado.datos = identidad;
-        estado.entradas.reserve(plan.pares.size() + plan.enEspera.size());
+        std::vector<EntradaEstado> entradas;
+        entradas.reserve(plan.pares.size() + plan.enEspera.size());
         for (const Destino& destino : plan.pares) {
             const std::size_t t =
                 destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona);
             const Tarjeta& tarjeta = escritura->Final(t);
-            estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
-                                       tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                       tarjeta.resumen, tarjeta.huella, destino.propia});
+            entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
+                                tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
+                                tarjeta.resumen, tarjeta.huella, destino.propia});
         }
-        estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
+        entradas.insert(entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
         for (const std::size_t t : plan.quitar) {
             escritura->Quitar(t);
         }
-        // In a fixed order, so that a run with nothing to change writes the same bytes.
-        std::sort(estado.entradas.begin(), estado.entradas.end(),
-                  [](const EntradaEstado& a, const EntradaEstado& b) {
-                      return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
-                  });
+        // In a fixed order, so that a run with nothing to change writes the same bytes; their
+        // places sorted, as an entry is long to move.
+        std::vector<std::size_t> orden(entradas.size());
+        std::iota(orden.begin(), orden.end(), std::size_t{0});
+        std::sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(entradas[a].archivo, entradas[a].uid) <
+                   std::tie(entradas[b].archivo, entradas[b].uid);
+        });
+        EstadoSincronizacion estado;
+        estado.datos = identidad;
+        estado.entradas.reserve(entradas.size());
+        for (const std::size_t i : orden) {
+            estado.entradas.push_back(std::move(entradas[i]));
+        }
         // Nothing new to say: a first sync that paired nothing leaves no state either.
         const bool igual = anterior ? *anterior == estado : estado.entradas.empty();
         if (igual && escritura->Operaciones().empty() && !plan.cambiaDatos) {
