@@ -67,7 +67,7 @@ bool Entrada(const Palabras& palabras, std::size_t n, EntradaEstado& e, std::str
 
 void AnadirNumero(std::string& texto, std::int64_t numero) {
     char cifras[24];
-    const auto fin = std::to_chars(std::begin(cifras), std::end(cifras), numero).ptr;
+    char* const fin = std::to_chars(std::begin(cifras), std::end(cifras), numero).ptr;
     texto.append(cifras, fin);
 }
 
