@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The two-way sync of 101 contacts with a vdir: with nothing changed since the last sync, and
-// with every card changed on the phone's side (one of the five fields and a property Tulmira does
-// not map), beside a baseline that reads personas.dat and every card of the directory, which any
-// sync must do at least. Each runs on the disk, in a fresh directory under $TULMIRA_BENCH_DIR
-// (default: the working directory), where fsync costs what it costs the program, and on tmpfs,
-// where the CPU's work shows.
+// The two-way sync of 101 contacts with a vdir: with nothing changed since the last sync, with
+// every card changed on the phone's side (one of the five fields and a property Tulmira does not
+// map), and with every record changed in Tulmira (every card edited in place), beside a baseline
+// that reads personas.dat and every card of the directory, which any sync must do at least. Each
+// runs on the disk, in a fresh directory under $TULMIRA_BENCH_DIR (default: the working
+// directory), where fsync costs what it costs the program, and on tmpfs, where the CPU's work
+// shows.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,6 +176,33 @@ void BM_SincronizarTodoCambiado(benchmark::State& estado, Soporte soporte) {
     }
 }
 
+// Every record changed in Tulmira since the last sync: every card is edited in place.
+void BM_SincronizarTodoCambiadoEnTulmira(benchmark::State& estado, Soporte soporte) {
+    const Directorio directorio(estado, soporte);
+    if (estado.error_occurred()) {
+        return;
+    }
+    std::string registros = Leer(kArchivoDatos);
+    for (std::size_t linea = 0; linea < registros.size(); linea += kLongitudLinea) {
+        // The telephone's first digit after "+34 ": 6 becomes 7.
+        registros[registros.find("+34 6", linea) + 4] = '7';
+    }
+    Escribir(kArchivoDatos, registros);
+    fs::create_directory(kPlantilla);
+    fs::copy(kVdir, kPlantilla / kVdir, fs::copy_options::recursive);
+    fs::copy_file(kArchivoDatos, kPlantilla / kArchivoDatos);
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        Restaurar();
+        estado.ResumeTiming();
+        const ResultadoSincronizacion resultado = SincronizarVdir(kArchivoDatos, kVdir);
+        if (resultado.tarjetasCambiadas != static_cast<std::size_t>(kCapacidad)) {
+            estado.SkipWithError("the sync did not change every card");
+            break;
+        }
+    }
+}
+
 // What any sync must do at least: list the vdir, read personas.dat and every card.
 void BM_LecturaBase(benchmark::State& estado, Soporte soporte) {
     const Directorio directorio(estado, soporte);
@@ -193,8 +221,12 @@ void BM_LecturaBase(benchmark::State& estado, Soporte soporte) {
 BENCHMARK_CAPTURE(BM_LecturaBase, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SincronizarSinCambios, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SincronizarTodoCambiado, disco, Soporte::Disco)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarTodoCambiadoEnTulmira, disco, Soporte::Disco)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LecturaBase, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SincronizarSinCambios, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SincronizarTodoCambiado, tmpfs, Soporte::Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SincronizarTodoCambiadoEnTulmira, tmpfs, Soporte::Tmpfs)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -178,6 +178,11 @@ void ArchivoNuevo::Oculto::Poner() {
     anotacion = -1;
 }
 
+void ArchivoNuevo::Adelantar() {
+    m_buffer.Vaciar();
+    AdelantarEscritura(m_fd.Fd());
+}
+
 void ArchivoNuevo::Preparar() {
     m_buffer.Vaciar();
     if (::fsync(m_fd.Fd()) != 0) {

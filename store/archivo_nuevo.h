@@ -40,6 +40,10 @@ public:
 
     std::ostream& Flujo() { return m_flujo; }
 
+    // Hands what was written to the system and starts it on its way to the disk, for a caller that
+    // writes several files before it confirms the first (AdelantarEscritura).
+    void Adelantar();
+
     // Replaces whatever the name holds.
     void Confirmar(DirectorioSincronizado directorio = DirectorioSincronizado::Ahora);
     // Replaces the name only if it is still the file `esperado` describes; false, with nothing

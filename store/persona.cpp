@@ -111,12 +111,16 @@ RegistroMostrado::RegistroMostrado(const Persona& p)
     : persona(Mostrada(p)), hash(HashDe(persona)) {}
 
 std::u32string_view Recortar(std::u32string_view texto) {
-    const auto inicio = texto.find_first_not_of(U' ');
-    if (inicio == std::u32string_view::npos) {
-        return {};
+    // Plain loops: the library's find_first_not_of looks each character up in a set of one.
+    std::size_t inicio = 0;
+    std::size_t fin = texto.size();
+    while (inicio < fin && texto[inicio] == U' ') {
+        ++inicio;
     }
-    const auto fin = texto.find_last_not_of(U' ');
-    return texto.substr(inicio, fin - inicio + 1);
+    while (fin > inicio && texto[fin - 1] == U' ') {
+        --fin;
+    }
+    return texto.substr(inicio, fin - inicio);
 }
 
 }  // namespace tulmira

@@ -3,6 +3,7 @@
 
 #include "store/posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "store/error_almacen.h"
 
@@ -166,6 +168,11 @@ std::filesystem::path DirectorioDe(const std::filesystem::path& archivo) {
 
 Descriptor AbrirDirectorioDe(const std::filesystem::path& archivo) {
     return Descriptor(::open(DirectorioDe(archivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+void AdelantarEscritura(int fd) {
+    // A failure here is not one of the data: the fsync that follows reports it.
+    static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
 }
 
 int SincronizarDirectorioDe(const std::filesystem::path& archivo) {
@@ -387,6 +394,32 @@ std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& direc
         throw ErrorAlmacen::Sistema(nombre, error.value());
     }
     return entradas;
+}
+
+std::vector<std::string> NombresDe(const std::filesystem::path& directorio,
+                                   const std::string& nombre) {
+    DIR* lista = ::opendir(directorio.c_str());
+    if (lista == nullptr) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    std::vector<std::string> nombres;
+    for (;;) {
+        errno = 0;
+        const dirent* entrada = ::readdir(lista);
+        if (entrada == nullptr) {
+            break;
+        }
+        const std::string_view nombreEntrada = entrada->d_name;
+        if (nombreEntrada != "." && nombreEntrada != "..") {
+            nombres.emplace_back(nombreEntrada);
+        }
+    }
+    const int error = errno;
+    ::closedir(lista);
+    if (error != 0) {
+        throw ErrorAlmacen::Sistema(nombre, error);
+    }
+    return nombres;
 }
 
 void BorrarArchivo(const std::filesystem::path& ruta) {

@@ -53,6 +53,11 @@ Descriptor AbrirDirectorioDe(const std::filesystem::path& archivo);
 // returns 0 or errno.
 int SincronizarDirectorioDe(const std::filesystem::path& archivo);
 
+// Starts writing what the file holds to the disk without waiting for it, so that the fsyncs of
+// several files written one after another find their data on its way; only a hint, the fsync
+// still says whether the data got there.
+void AdelantarEscritura(int fd);
+
 // The name a chain of symbolic links finally leads to, built from the links' own texts so that it
 // stays relative where they are; a name that is no link, or names nothing, comes back as it is.
 // Any other failure to tell is an error. `nombre` is for messages.
@@ -122,6 +127,9 @@ void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::
 // What the directory holds, in the order the system lists it; a failure throws naming `nombre`.
 std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
                                               const std::string& nombre);
+// The same as names alone, without making a path of each.
+std::vector<std::string> NombresDe(const std::filesystem::path& directorio,
+                                   const std::string& nombre);
 // Removes the name, a link itself and never what it leads to; a failure throws naming the file.
 void BorrarArchivo(const std::filesystem::path& ruta);
 

@@ -4,7 +4,9 @@
 #include "vcard/estado_sincronizacion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <iterator>
 
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
@@ -19,23 +21,28 @@ constexpr std::string_view kCabecera = "tulmira-estado 1";
 constexpr std::size_t kMaximoEntradas = 10000;
 constexpr std::size_t kLargoMaximoLinea = 16384;
 
-std::vector<std::string_view> Palabras(std::string_view linea) {
-    std::vector<std::string_view> palabras;
-    while (!linea.empty()) {
+// Past the most words a line of the file has, so that a longer line counts as too long.
+constexpr std::size_t kMaximoPalabras = 11;
+using Palabras = std::array<std::string_view, kMaximoPalabras>;
+
+// The line's words, split at spaces, empty ones left out; how many, kMaximoPalabras for more.
+std::size_t PartirPalabras(std::string_view linea, Palabras& palabras) {
+    std::size_t n = 0;
+    while (!linea.empty() && n < kMaximoPalabras) {
         const std::size_t fin = std::min(linea.find(' '), linea.size());
         if (fin > 0) {
-            palabras.push_back(linea.substr(0, fin));
+            palabras[n++] = linea.substr(0, fin);
         }
         linea.remove_prefix(std::min(fin + 1, linea.size()));
     }
-    return palabras;
+    return n;
 }
 
-// An entry's first line; its two records follow.
-std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabras) {
-    if (palabras.size() != 10 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
+// An entry's first line; its two records follow. `bytes` is room for decoding.
+bool Entrada(const Palabras& palabras, std::size_t n, EntradaEstado& e, std::string& bytes) {
+    if (n != 10 || palabras[0] != "entrada" || palabras[3].size() != 40 ||
         (palabras[4] != "0" && palabras[4] != "1")) {
-        return std::nullopt;
+        return false;
     }
     std::int64_t huella[5] = {};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -43,24 +50,25 @@ std::optional<EntradaEstado> Entrada(const std::vector<std::string_view>& palabr
         const auto [fin, error] =
             std::from_chars(cifras.data(), cifras.data() + cifras.size(), huella[i]);
         if (error != std::errc() || fin != cifras.data() + cifras.size()) {
-            return std::nullopt;
+            return false;
         }
     }
-    EntradaEstado e;
-    const std::optional<std::string> archivo = DeHex(palabras[1]);
-    const std::optional<std::string> uid = DeHex(palabras[2]);
-    const std::optional<std::string> resumen = DeHex(palabras[3]);
-    if (!archivo || archivo->empty() || archivo->find('/') != std::string::npos || !uid ||
-        !resumen) {
-        return std::nullopt;
+    if (!DeHex(palabras[1], e.archivo) || e.archivo.empty() ||
+        e.archivo.find('/') != std::string::npos || !DeHex(palabras[2], e.uid) ||
+        !DeHex(palabras[3], bytes)) {
+        return false;
     }
-    e.archivo = *archivo;
-    e.uid = *uid;
-    std::copy(resumen->begin(), resumen->end(), e.resumen.begin());
+    std::copy(bytes.begin(), bytes.end(), e.resumen.begin());
     e.propia = palabras[4] == "1";
     e.huella = {static_cast<std::uint64_t>(huella[0]), static_cast<std::uint64_t>(huella[1]),
                 huella[2], huella[3], huella[4]};
-    return e;
+    return true;
+}
+
+void AnadirNumero(std::string& texto, std::int64_t numero) {
+    char cifras[24];
+    char* const fin = std::to_chars(std::begin(cifras), std::end(cifras), numero).ptr;
+    texto.append(cifras, fin);
 }
 
 // Every entry's two records, read in one go as the store reads personas.dat.
@@ -89,40 +97,40 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
     }
     std::vector<EstadoSincronizacion> estados;
     std::string registros;
+    registros.reserve(texto.size());
+    std::string bytes;
+    Palabras palabras;
     std::size_t entradas = 0;
     while (!lineas.Fin()) {
         std::optional<std::string_view> linea = lineas.Linea();
-        std::vector<std::string_view> palabras;
-        std::optional<std::string> datos;
-        if (!linea || (palabras = Palabras(*linea)).size() != 2 || palabras[0] != "datos" ||
-            !(datos = DeHex(palabras[1]))) {
+        if (!linea || PartirPalabras(*linea, palabras) != 2 || palabras[0] != "datos" ||
+            !DeHex(palabras[1], bytes)) {
             return {};
         }
         EstadoSincronizacion& estado = estados.emplace_back();
-        estado.datos = *datos;
+        estado.datos = bytes;
         for (;;) {
             if (!(linea = lineas.Linea())) {
                 return {};
             }
-            palabras = Palabras(*linea);
-            if (palabras.size() == 2 && palabras[0] == "fin") {
+            const std::size_t n = PartirPalabras(*linea, palabras);
+            if (n == 2 && palabras[0] == "fin") {
                 if (palabras[1] != std::to_string(estado.entradas.size())) {
                     return {};
                 }
                 break;
             }
-            std::optional<EntradaEstado> e = Entrada(palabras);
-            if (!e || ++entradas > kMaximoEntradas) {
+            EntradaEstado& e = estado.entradas.emplace_back();
+            if (!Entrada(palabras, n, e, bytes) || ++entradas > kMaximoEntradas) {
                 return {};
             }
             for (int registro = 0; registro < 2; ++registro) {
-                const std::optional<std::string_view> bytes = lineas.Linea();
-                if (!bytes || bytes->size() > kLargoMaximoLinea) {
+                const std::optional<std::string_view> lineaRegistro = lineas.Linea();
+                if (!lineaRegistro || lineaRegistro->size() > kLargoMaximoLinea) {
                     return {};
                 }
-                registros.append(*bytes).append("\n");
+                registros.append(*lineaRegistro).append("\n");
             }
-            estado.entradas.push_back(std::move(*e));
         }
     }
     if (!LeerRegistros(registros, estados)) {
@@ -143,26 +151,52 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
 }
 
 std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados) {
-    std::string texto = std::string(kCabecera) + "\n";
+    std::vector<const EstadoSincronizacion*> todos;
+    todos.reserve(estados.size());
     for (const EstadoSincronizacion& estado : estados) {
-        texto += "datos " + Hex(estado.datos) + "\n";
-        for (const EntradaEstado& e : estado.entradas) {
-            texto += "entrada " + Hex(e.archivo) + " " + Hex(e.uid) + " " +
-                     Hex(std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
-                                          e.resumen.size())) +
-                     " " + (e.propia ? "1" : "0");
+        todos.push_back(&estado);
+    }
+    return TextoEstados(todos);
+}
+
+std::string TextoEstados(const std::vector<const EstadoSincronizacion*>& estados) {
+    // About what an entry takes: its line of names and numbers and its two records.
+    constexpr std::size_t kPorEntrada = 256 + 2 * kLongitudLinea;
+    std::size_t entradas = 0;
+    for (const EstadoSincronizacion* estado : estados) {
+        entradas += estado->entradas.size();
+    }
+    std::string texto;
+    texto.reserve(kCabecera.size() + 1 + estados.size() * 600 + entradas * kPorEntrada);
+    texto.append(kCabecera).append("\n");
+    for (const EstadoSincronizacion* estado : estados) {
+        texto += "datos ";
+        AnadirHex(texto, estado->datos);
+        texto += '\n';
+        for (const EntradaEstado& e : estado->entradas) {
+            texto += "entrada ";
+            AnadirHex(texto, e.archivo);
+            texto += ' ';
+            AnadirHex(texto, e.uid);
+            texto += ' ';
+            AnadirHex(texto, std::string_view(reinterpret_cast<const char*>(e.resumen.data()),
+                                              e.resumen.size()));
+            texto += e.propia ? " 1" : " 0";
             for (const std::int64_t numero :
                  {static_cast<std::int64_t>(e.huella.dispositivo),
                   static_cast<std::int64_t>(e.huella.nodo), e.huella.tamano, e.huella.modificado,
                   e.huella.cambiado}) {
-                texto += " " + std::to_string(numero);
+                texto += ' ';
+                AnadirNumero(texto, numero);
             }
-            texto += "\n";
+            texto += '\n';
             // The records as personas.dat's lines, CR LF and all.
-            texto += CodificarLinea(e.registro);
-            texto += CodificarLinea(e.tarjeta);
+            AnadirRegistro(texto, e.registro);
+            AnadirRegistro(texto, e.tarjeta);
         }
-        texto += "fin " + std::to_string(estado.entradas.size()) + "\n";
+        texto += "fin ";
+        AnadirNumero(texto, static_cast<std::int64_t>(estado->entradas.size()));
+        texto += '\n';
     }
     return texto;
 }

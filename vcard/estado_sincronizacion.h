@@ -52,5 +52,7 @@ struct EstadoSincronizacion {
 std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto);
 
 std::string TextoEstados(const std::vector<EstadoSincronizacion>& estados);
+// The same for states held apart, in this order.
+std::string TextoEstados(const std::vector<const EstadoSincronizacion*>& estados);
 
 }  // namespace tulmira

@@ -3,49 +3,64 @@
 
 #include "vcard/hex.h"
 
+#include <array>
+#include <cstdint>
+
 namespace tulmira {
 
 namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
 
+// Each byte's value as a lower-case hex digit, -1 for any other byte.
+constexpr std::array<std::int8_t, 256> kCifras = [] {
+    std::array<std::int8_t, 256> cifras{};
+    cifras.fill(-1);
+    for (std::size_t i = 0; i < kHex.size(); ++i) {
+        cifras[static_cast<unsigned char>(kHex[i])] = static_cast<std::int8_t>(i);
+    }
+    return cifras;
+}();
+
 int Cifra(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return kCifras[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
-std::string Hex(std::string_view bytes) {
+void AnadirHex(std::string& texto, std::string_view bytes) {
     if (bytes.empty()) {
-        return "-";
+        texto += '-';
+        return;
     }
-    std::string texto;
-    texto.reserve(bytes.size() * 2);
+    const std::size_t inicio = texto.size();
+    texto.resize(inicio + bytes.size() * 2);
+    char* cifras = texto.data() + inicio;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        texto += kHex[b >> 4];
-        texto += kHex[b & 0x0FU];
+        *cifras++ = kHex[b >> 4U];
+        *cifras++ = kHex[b & 0x0FU];
     }
-    return texto;
 }
 
-std::optional<std::string> DeHex(std::string_view texto) {
+bool DeHex(std::string_view texto, std::string& bytes) {
     if (texto == "-") {
-        return std::string();
+        bytes.clear();
+        return true;
     }
     if (texto.empty() || texto.size() % 2 != 0) {
-        return std::nullopt;
+        return false;
     }
-    std::string bytes(texto.size() / 2, '\0');
+    bytes.resize(texto.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const int alto = Cifra(texto[2 * i]);
         const int bajo = Cifra(texto[2 * i + 1]);
         if (alto < 0 || bajo < 0) {
-            return std::nullopt;
+            return false;
         }
         bytes[i] = static_cast<char>(alto * 16 + bajo);
     }
-    return bytes;
+    return true;
 }
 
 }  // namespace tulmira

@@ -3,17 +3,16 @@
 
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tulmira {
 
-// Bytes as one word of lower-case hex digits, "-" for none, so that every field of a line of
-// Tulmira's own files is there to split whatever bytes a name holds.
-std::string Hex(std::string_view bytes);
+// Appends bytes as one word of lower-case hex digits, "-" for none, so that every field of a line
+// of Tulmira's own files is there to split whatever bytes a name holds.
+void AnadirHex(std::string& texto, std::string_view bytes);
 
-// The bytes of such a word; nothing for any other.
-std::optional<std::string> DeHex(std::string_view texto);
+// Puts in `bytes` the bytes of such a word; false, `bytes` then unspecified, for any other word.
+bool DeHex(std::string_view texto, std::string& bytes);
 
 }  // namespace tulmira

@@ -22,7 +22,7 @@ std::string_view Resumen(const ResumenSha1& resumen) {
 void Registros(std::string& texto, std::string_view nombre, const std::vector<Persona>& registros) {
     texto.append(nombre).append(" ").append(std::to_string(registros.size())).append("\n");
     for (const Persona& p : registros) {
-        texto += CodificarLinea(p);
+        AnadirRegistro(texto, p);
     }
 }
 
@@ -73,7 +73,24 @@ std::optional<std::string_view> Bloque(LecturaTexto& lectura, std::string_view c
 }  // namespace
 
 std::string TextoPlan(const PlanPendiente& plan) {
-    std::string texto = std::string(kCabecera) + "\ndatos " + Hex(plan.datos) + "\n";
+    // Room for it all at once: the records, the cards and the state are most of it.
+    std::size_t registros = plan.registrosAntes.size();
+    if (plan.registrosDespues) {
+        registros += plan.registrosDespues->size();
+    }
+    std::size_t largo =
+        256 + plan.datos.size() * 2 + registros * kLongitudLinea + plan.estado.size();
+    for (const OperacionTarjeta& operacion : plan.tarjetas) {
+        largo += 128 + operacion.archivo.size() * 2;
+        if (operacion.texto) {
+            largo += operacion.texto->size();
+        }
+    }
+    std::string texto;
+    texto.reserve(largo);
+    texto.append(kCabecera).append("\ndatos ");
+    AnadirHex(texto, plan.datos);
+    texto += '\n';
     Registros(texto, "antes", plan.registrosAntes);
     if (plan.registrosDespues) {
         Registros(texto, "despues", *plan.registrosDespues);
@@ -81,8 +98,15 @@ std::string TextoPlan(const PlanPendiente& plan) {
         texto += "despues -\n";
     }
     for (const OperacionTarjeta& operacion : plan.tarjetas) {
-        texto += "tarjeta " + Hex(operacion.archivo) + " " +
-                 (operacion.antes ? Hex(Resumen(*operacion.antes)) : std::string("-")) + " ";
+        texto += "tarjeta ";
+        AnadirHex(texto, operacion.archivo);
+        texto += ' ';
+        if (operacion.antes) {
+            AnadirHex(texto, Resumen(*operacion.antes));
+        } else {
+            texto += '-';
+        }
+        texto += ' ';
         if (operacion.texto) {
             Bloque(texto, *operacion.texto);
         } else {
@@ -91,7 +115,8 @@ std::string TextoPlan(const PlanPendiente& plan) {
     }
     texto += "estado ";
     Bloque(texto, plan.estado);
-    return texto + "fin\n";
+    texto += "fin\n";
+    return texto;
 }
 
 std::optional<PlanPendiente> LeerPlan(std::string_view texto) {
@@ -101,13 +126,13 @@ std::optional<PlanPendiente> LeerPlan(std::string_view texto) {
     if (linea != kCabecera || !(linea = lectura.Linea()) || !linea->starts_with("datos ")) {
         return std::nullopt;
     }
-    std::optional<std::string> datos = DeHex(linea->substr(6));
+    std::string datos;
     std::optional<std::vector<Persona>> antes;
-    if (!datos || !(linea = lectura.Linea()) ||
+    if (!DeHex(linea->substr(6), datos) || !(linea = lectura.Linea()) ||
         !(antes = LeerRegistros(lectura, "antes", *linea)) || !(linea = lectura.Linea())) {
         return std::nullopt;
     }
-    plan.datos = std::move(*datos);
+    plan.datos = std::move(datos);
     plan.registrosAntes = std::move(*antes);
     if (*linea != "despues -") {
         plan.registrosDespues = LeerRegistros(lectura, "despues", *linea);
@@ -123,21 +148,21 @@ std::optional<PlanPendiente> LeerPlan(std::string_view texto) {
             return std::nullopt;
         }
         OperacionTarjeta operacion;
-        std::optional<std::string> archivo = DeHex(resto.substr(0, espacio1));
+        std::string archivo;
         const std::string_view antesHex = resto.substr(espacio1 + 1, espacio2 - espacio1 - 1);
         const std::string_view cuenta = resto.substr(espacio2 + 1);
-        if (!archivo || archivo->empty() || archivo->find('/') != std::string::npos ||
-            archivo->front() == '.') {
+        if (!DeHex(resto.substr(0, espacio1), archivo) || archivo.empty() ||
+            archivo.find('/') != std::string::npos || archivo.front() == '.') {
             return std::nullopt;
         }
-        operacion.archivo = std::move(*archivo);
+        operacion.archivo = std::move(archivo);
         if (antesHex != "-") {
-            const std::optional<std::string> resumen = DeHex(antesHex);
-            if (!resumen || resumen->size() != ResumenSha1().size()) {
+            std::string resumen;
+            if (!DeHex(antesHex, resumen) || resumen.size() != ResumenSha1().size()) {
                 return std::nullopt;
             }
             operacion.antes.emplace();
-            std::copy(resumen->begin(), resumen->end(), operacion.antes->begin());
+            std::copy(resumen.begin(), resumen.end(), operacion.antes->begin());
         }
         if (cuenta != "-") {
             const std::optional<std::string_view> bytes = Bloque(lectura, cuenta);

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
 #include <istream>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <streambuf>
 #include <string_view>
@@ -46,12 +51,26 @@ namespace {
 // A card file past this is a photo album, not a contact: it is left alone.
 constexpr std::size_t kLimiteArchivo = std::size_t{16} * 1024 * 1024;
 
-bool MismosCampos(const Persona& a, const Persona& b) {
-    return ClaveMostrada(a) == ClaveMostrada(b);
+bool Iguales(std::u32string_view a, std::u32string_view b) {
+    // Equal or not is all that is asked: bytes compare faster than characters one at a time.
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char32_t)) == 0;
 }
 
 bool MismoCampo(const Persona& a, const Persona& b, std::size_t campo) {
-    return Recortar(TextoCampo(a, campo)) == Recortar(TextoCampo(b, campo));
+    const std::u32string_view x = TextoCampo(a, campo);
+    const std::u32string_view y = TextoCampo(b, campo);
+    return Iguales(x, y) || Iguales(Recortar(x), Recortar(y));
+}
+
+// Equal on screen, as ClaveMostrada tells them, without making the keys.
+bool MismosCampos(const Persona& a, const Persona& b) {
+    for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
+        if (!MismoCampo(a, b, campo)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The whole of a regular file the name itself holds, if it is one of at most `limite` bytes.
@@ -62,6 +81,7 @@ std::optional<std::string> LeerEntero(const fs::path& ruta, struct stat& estado,
         return std::nullopt;
     }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(estado.st_size));
     char bloque[65536];
     for (;;) {
         const std::size_t n = LeerHasta(fd.Fd(), bloque, sizeof bloque, ruta.string());
@@ -120,12 +140,14 @@ std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::stri
     return leida;
 }
 
-// `conocida`: what the state, written at `escrito` (ns), says of the file; its bytes are not read
-// again when the file is still the one the state saw. A file whose times are not older than the
-// state's may have changed again within the same clock tick, so they cannot vouch for it.
-std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* conocida,
-                                   std::int64_t escrito) {
-    Tarjeta tarjeta;
+// The file `archivo` of `directorio`. `conocida`: what the state, written at `escrito` (ns), says
+// of the file; its bytes are not read again when the file is still the one the state saw. A file
+// whose times are not older than the state's may have changed again within the same clock tick,
+// so they cannot vouch for it. Read into `tarjeta`, new, in place; false for a file that holds no
+// one contact's card, `tarjeta` then to be dropped.
+bool LeerTarjeta(const fs::path& directorio, const std::string& archivo,
+                 const EntradaEstado* conocida, std::int64_t escrito, Tarjeta& tarjeta) {
+    const fs::path ruta = directorio / archivo;
     if (conocida != nullptr) {
         const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
         if (estado && S_ISREG(estado->st_mode) && Huella(*estado) == conocida->huella &&
@@ -137,28 +159,29 @@ std::optional<Tarjeta> LeerTarjeta(const fs::path& ruta, const EntradaEstado* co
             tarjeta.uid = conocida->uid;
             tarjeta.importada.persona = conocida->tarjeta;
             tarjeta.completa = false;
-            return tarjeta;
+            return true;
         }
     }
-    const std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
+    std::optional<std::string> bytes = LeerEntero(ruta, tarjeta.estado, kLimiteArchivo);
     if (!bytes) {
-        return std::nullopt;
+        return false;
     }
     if (DecodificadorUtf16::PorBom(*bytes)) {
-        return std::nullopt;  // its lines are not its bytes, so it cannot be edited in place
+        return false;  // its lines are not its bytes, so it cannot be edited in place
     }
-    tarjeta.archivo = ruta.filename().string();
+    tarjeta.archivo = archivo;
     tarjeta.huella = Huella(tarjeta.estado);
     tarjeta.resumen = Sha1(*bytes);
-    tarjeta.texto = *bytes;
-    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, ruta.string());
+    tarjeta.texto = std::move(*bytes);
+    const std::string nombre = ruta.string();
+    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre);
     if (!leida) {
-        return std::nullopt;  // several cards, or none: not one contact's file
+        return false;  // several cards, or none: not one contact's file
     }
     tarjeta.leida = std::move(*leida);
-    tarjeta.importada = Mapear(tarjeta.leida, ruta.string());
+    tarjeta.importada = Mapear(tarjeta.leida, nombre);
     tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
-    return tarjeta;
+    return true;
 }
 
 std::string IdentidadDatos(const fs::path& datos) {
@@ -208,6 +231,24 @@ bool EsNombreDeTarjeta(std::string_view nombre) {
     }
     return true;
 }
+
+// A table of records equal in all five fields, as ClaveRegistro tells them, without making the key:
+// hashed by the name alone, which few records share.
+struct HashRegistro {
+    std::size_t operator()(const Persona* p) const noexcept {
+        std::size_t hash = 0;
+        for (const std::u32string_view campo : {p->Apellido.Texto(), p->Nombre.Texto()}) {
+            for (const char32_t c : campo) {
+                hash = hash * 31 + c;
+            }
+        }
+        return hash;
+    }
+};
+
+struct MismoRegistro {
+    bool operator()(const Persona* a, const Persona* b) const noexcept { return *a == *b; }
+};
 
 // One contact of the result: what pairs it across the state, personas.dat and the directory.
 struct Par {
@@ -273,38 +314,54 @@ private:
     const EstadoSincronizacion* m_estado;
 };
 
-// Pairs the free items of two lists that are each other's only match by `igual`.
-template <typename Igual>
+// Appends a field as the window shows it, its length first, so that keys of several fields made so
+// are equal exactly when each field is.
+void AnadirClave(std::u32string& clave, const Persona& p, std::size_t campo) {
+    const std::u32string_view texto = Recortar(TextoCampo(p, campo));
+    clave += static_cast<char32_t>(texto.size());
+    clave += texto;
+}
+
+// Pairs the free items of two lists that are each other's only match, items matching when their
+// keys are equal; an item of A without a key matches none. Each pair made is the only match of
+// both, so the pairs do not depend on the order they are made in: found by counting keys, the
+// pairs come in A's order.
+template <typename ClaveA, typename ClaveB>
 void Unicos(std::vector<Par>& pares, std::vector<std::size_t>& libresA,
-            std::vector<std::size_t>& libresB, Igual igual) {
+            std::vector<std::size_t>& libresB, ClaveA claveA, ClaveB claveB) {
+    struct Clase {
+        std::size_t enA = 0;
+        std::size_t enB = 0;
+        std::size_t b = 0;  // the place in libresB of the last item of B with the key
+    };
+    std::unordered_map<std::u32string, Clase> clases;
+    std::vector<std::optional<std::u32string>> clavesA;
+    clavesA.reserve(libresA.size());
+    for (const std::size_t a : libresA) {
+        clavesA.push_back(claveA(a));
+        if (clavesA.back()) {
+            ++clases[*clavesA.back()].enA;
+        }
+    }
+    for (std::size_t j = 0; j < libresB.size(); ++j) {
+        const auto clase = clases.find(claveB(libresB[j]));
+        if (clase != clases.end()) {
+            ++clase->second.enB;
+            clase->second.b = j;
+        }
+    }
     std::vector<std::size_t> quedanA;
     std::vector<bool> tomadoB(libresB.size(), false);
-    for (const std::size_t a : libresA) {
-        std::optional<std::size_t> unico;
-        std::size_t candidatos = 0;
-        for (std::size_t j = 0; j < libresB.size(); ++j) {
-            if (!tomadoB[j] && igual(a, libresB[j])) {
-                ++candidatos;
-                unico = j;
-            }
-        }
-        bool mutuo = candidatos == 1;
-        if (mutuo) {
-            for (const std::size_t otro : libresA) {
-                if (otro != a && igual(otro, libresB[*unico])) {
-                    mutuo = false;
-                    break;
-                }
-            }
-        }
-        if (!mutuo) {
-            quedanA.push_back(a);
+    for (std::size_t i = 0; i < libresA.size(); ++i) {
+        const Clase* clase = clavesA[i] ? &clases.at(*clavesA[i]) : nullptr;
+        if (clase == nullptr || clase->enA != 1 || clase->enB != 1) {
+            quedanA.push_back(libresA[i]);
             continue;
         }
-        tomadoB[*unico] = true;
+        tomadoB[clase->b] = true;
         pares.push_back({});
-        pares.back().entrada = a;
-        pares.back().registro = libresB[*unico];
+        pares.back().entrada = libresA[i];
+        pares.back().registro = libresB[clase->b];
     }
     libresA = std::move(quedanA);
     std::vector<std::size_t> quedanB;
@@ -324,13 +381,15 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     std::vector<std::size_t> entradasLibres;
     std::vector<std::size_t> registrosLibres;
     {
-        std::unordered_map<std::u32string, std::vector<std::size_t>> porClave;
+        std::unordered_map<const Persona*, std::vector<std::size_t>, HashRegistro, MismoRegistro>
+            porClave;
+        porClave.reserve(entradas.size());
         for (std::size_t e = entradas.size(); e-- > 0;) {
-            porClave[ClaveRegistro(entradas[e].registro)].push_back(e);
+            porClave[&entradas[e].registro].push_back(e);
         }
         std::vector<bool> usada(entradas.size(), false);
         for (std::size_t r = 0; r < registros.size(); ++r) {
-            const auto iguales = porClave.find(ClaveRegistro(registros[r]));
+            const auto iguales = porClave.find(&registros[r]);
             if (iguales == porClave.end() || iguales->second.empty()) {
                 registrosLibres.push_back(r);
                 continue;
@@ -384,6 +443,13 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
         }
         return &*m_tarjetas[*tarjetaDe[e]].importada.persona;
     };
+    const auto claveCampos = [](const Persona& p, std::initializer_list<std::size_t> campos) {
+        std::u32string clave;
+        for (const std::size_t campo : campos) {
+            AnadirClave(clave, p, campo);
+        }
+        return clave;
+    };
     const auto noVacio = [](const Persona& p, std::size_t campo) {
         return !Recortar(TextoCampo(p, campo)).empty();
     };
@@ -393,20 +459,41 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // Each pair made can leave another one the only match, so the steps run until none pairs.
     for (std::size_t antes = pares.size() + 1; antes != pares.size();) {
         antes = pares.size();
-        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-            const Persona* actual = tarjetaActual(e);
-            return actual != nullptr && MismosCampos(*actual, registros[r]);
-        });
-        Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-            const Persona& previo = entradas[e].registro;
-            return (noVacio(previo, 0) || noVacio(previo, 1)) &&
-                   MismoCampo(previo, registros[r], 0) && MismoCampo(previo, registros[r], 1);
-        });
-        for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
-            Unicos(pares, entradasLibres, registrosLibres, [&](std::size_t e, std::size_t r) {
-                const Persona& previo = entradas[e].registro;
-                return noVacio(previo, campo) && MismoCampo(previo, registros[r], campo);
+        Unicos(
+            pares, entradasLibres, registrosLibres,
+            [&](std::size_t e) -> std::optional<std::u32string> {
+                const Persona* actual = tarjetaActual(e);
+                if (actual == nullptr) {
+                    return std::nullopt;
+                }
+                return claveCampos(*actual, {0, 1, 2, 3, 4});
+            },
+            [&](std::size_t r) {
+                return claveCampos(registros[r], {0, 1, 2, 3, 4});
             });
+        Unicos(
+            pares, entradasLibres, registrosLibres,
+            [&](std::size_t e) -> std::optional<std::u32string> {
+                const Persona& previo = entradas[e].registro;
+                if (!noVacio(previo, 0) && !noVacio(previo, 1)) {
+                    return std::nullopt;
+                }
+                return claveCampos(previo, {0, 1});
+            },
+            [&](std::size_t r) {
+                return claveCampos(registros[r], {0, 1});
+            });
+        for (const std::size_t campo : {std::size_t{3}, std::size_t{4}}) {
+            Unicos(
+                pares, entradasLibres, registrosLibres,
+                [&](std::size_t e) -> std::optional<std::u32string> {
+                    const Persona& previo = entradas[e].registro;
+                    if (!noVacio(previo, campo)) {
+                        return std::nullopt;
+                    }
+                    return claveCampos(previo, {campo});
+                },
+                [&](std::size_t r) { return claveCampos(registros[r], {campo}); });
         }
     }
     for (const std::size_t e : entradasLibres) {
@@ -565,8 +652,7 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
         } else if (par.registro) {
             // New in Tulmira, or its card is gone: deleted elsewhere, unless Tulmira changed it.
             const Persona& registro = registros[*par.registro];
-            if (entrada && !exportar &&
-                ClaveRegistro(registro) == ClaveRegistro(entrada->registro)) {
+            if (entrada && !exportar && registro == entrada->registro) {
                 tabla[*par.registro].reset();
                 ++resultado.registrosBorrados;
             } else {
@@ -614,18 +700,24 @@ Plan Sincronizacion::Planear(const std::vector<Persona>& registros) const {
 // The writes of a sync, decided in full before the first: what each card file becomes.
 class Escritura {
 public:
-    // `nombres`: what the directory holds, so that a new card takes a name nothing has.
-    Escritura(const fs::path& directorio, std::vector<Tarjeta>& tarjetas,
-              const OpcionesVcard& opciones, std::unordered_set<std::string> nombres)
-        : m_directorio(directorio),
-          m_tarjetas(tarjetas),
-          m_opciones(opciones),
-          m_nombres(std::move(nombres)) {}
+    // `tarjetas`: the cards as read, which stay so; `nombres`: what the directory holds, so that
+    // a new card takes a name nothing has.
+    Escritura(const fs::path& directorio, const std::vector<Tarjeta>& tarjetas,
+              const OpcionesVcard& opciones, const std::unordered_set<std::string>& nombres)
+        : m_directorio(directorio), m_leidas(tarjetas), m_opciones(opciones), m_nombres(nombres) {}
+
+    // Card `t` as it will be: as read, as edited, or new.
+    const Tarjeta& Final(std::size_t t) const {
+        if (t >= m_leidas.size()) {
+            return m_nuevas[t - m_leidas.size()];
+        }
+        const auto editada = m_editadas.find(t);
+        return editada != m_editadas.end() ? editada->second : m_leidas[t];
+    }
 
     // Card `t` with `persona`'s values in `campos`.
     void Editar(std::size_t t, const Persona& persona, CamposCambiados campos) {
-        Completar(t);
-        Tarjeta& tarjeta = m_tarjetas[t];
+        Tarjeta& tarjeta = Completar(t);
         std::string texto = EditarTarjeta(tarjeta.texto, tarjeta.leida, persona, campos);
         m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, texto});
         m_leidos.emplace(tarjeta.archivo, tarjeta.estado);
@@ -637,41 +729,44 @@ public:
         std::string uid;
         for (std::size_t ocurrencia = 0;; ++ocurrencia) {
             uid = UidRegistro(p, ocurrencia);
-            if (!m_nombres.contains(uid + ".vcf")) {
+            const std::string archivo = uid + ".vcf";
+            if (!m_nombres.contains(archivo) && !m_tomados.contains(archivo)) {
                 break;
             }
         }
-        Tarjeta tarjeta;
+        Tarjeta& tarjeta = m_nuevas.emplace_back();
         tarjeta.archivo = uid + ".vcf";
-        m_nombres.insert(tarjeta.archivo);
+        m_tomados.insert(tarjeta.archivo);
         std::string texto = TarjetaVcard(p, uid, m_opciones);
         m_operaciones.push_back({tarjeta.archivo, std::nullopt, texto});
         Volver(tarjeta, std::move(texto));
-        m_tarjetas.push_back(std::move(tarjeta));
-        return m_tarjetas.size() - 1;
+        return m_leidas.size() + m_nuevas.size() - 1;
     }
 
     void Quitar(std::size_t t) {
-        m_operaciones.push_back({m_tarjetas[t].archivo, m_tarjetas[t].resumen, std::nullopt});
+        const Tarjeta& tarjeta = Final(t);
+        m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, std::nullopt});
     }
 
     const std::vector<OperacionTarjeta>& Operaciones() const { return m_operaciones; }
+    std::vector<OperacionTarjeta> SacarOperaciones() { return std::move(m_operaciones); }
     // The stat of an edited card's file as it was read, by its name.
     const std::unordered_map<std::string, struct stat>& Leidos() const { return m_leidos; }
 
 private:
-    // Reads in full a card the state knew unchanged, which must still be what it said.
-    void Completar(std::size_t t) {
-        Tarjeta& tarjeta = m_tarjetas[t];
-        if (tarjeta.completa) {
-            return;
+    // Card `t`'s copy to edit, read in full if the state knew it unchanged: it must still be what
+    // the state said.
+    Tarjeta& Completar(std::size_t t) {
+        const Tarjeta& leida = m_leidas[t];
+        if (leida.completa) {
+            return m_editadas.try_emplace(t, leida).first->second;
         }
-        const fs::path ruta = m_directorio / tarjeta.archivo;
-        std::optional<Tarjeta> leida = LeerTarjeta(ruta, nullptr, 0);
-        if (!leida || leida->resumen != tarjeta.resumen) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+        Tarjeta entera;
+        if (!LeerTarjeta(m_directorio, leida.archivo, nullptr, 0, entera) ||
+            entera.resumen != leida.resumen) {
+            throw ErrorAlmacen(TipoError::ArchivoEnUso, (m_directorio / leida.archivo).string());
         }
-        tarjeta = std::move(*leida);
+        return m_editadas.insert_or_assign(t, std::move(entera)).first->second;
     }
 
     // The card as it will be, read as the next sync will read it; its file's times are not
@@ -689,9 +784,12 @@ private:
     }
 
     const fs::path& m_directorio;
-    std::vector<Tarjeta>& m_tarjetas;
+    const std::vector<Tarjeta>& m_leidas;
+    std::unordered_map<std::size_t, Tarjeta> m_editadas;
+    std::deque<Tarjeta> m_nuevas;  // a deque, so that a card added leaves the others in place
     const OpcionesVcard& m_opciones;
-    std::unordered_set<std::string> m_nombres;
+    const std::unordered_set<std::string>& m_nombres;
+    std::unordered_set<std::string> m_tomados;  // by the new cards
     std::vector<OperacionTarjeta> m_operaciones;
     std::unordered_map<std::string, struct stat> m_leidos;
 };
@@ -701,13 +799,11 @@ enum class Reanudacion {
     Si,  // finishing a killed run's plan: such a file was changed since, and is left as it is
 };
 
-// Makes one card file what the plan says, keeping an edited file's mode, owner and group.
-// Returns whether it wrote or removed anything.
-bool Aplicar(const fs::path& directorio, const OperacionTarjeta& operacion,
-             Reanudacion reanudacion) {
-    const fs::path ruta = directorio / operacion.archivo;
-    const std::string nombre = ruta.string();
-    struct stat estado {};
+// Whether a card file not read by this run still needs what the plan says, with the stat of the
+// file there now in `estado`: false when it is done already or, finishing a killed run's plan, was
+// changed since; a file that is neither as read nor as planned stops a plan's own run.
+bool FaltaEn(const fs::path& ruta, const std::string& nombre, const OperacionTarjeta& operacion,
+             Reanudacion reanudacion, struct stat& estado) {
     const std::optional<std::string> actual = LeerEntero(ruta, estado, kLimiteArchivo);
     const bool existe = EstadoPropioDe(ruta, nombre).has_value();
     const std::optional<ResumenSha1> resumen = actual ? std::optional(Sha1(*actual)) : std::nullopt;
@@ -721,20 +817,79 @@ bool Aplicar(const fs::path& directorio, const OperacionTarjeta& operacion,
         }
         throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
     }
-    if (!operacion.texto) {
-        BorrarArchivo(ruta);
-        return true;
+    return true;
+}
+
+// Card files written before the first of them is fsynced and renamed, so that the disk takes
+// their data together; within what the signal handler's table of hidden files holds.
+constexpr std::size_t kLoteTarjetas = 8;
+
+// Makes the card files what the plan says, in its order, keeping an edited file's mode, owner and
+// group. `leidos`: the stat of each file this run read and edits, replaced only if still that very
+// file. A batch's new files are all written and on their way to the disk before the first is
+// fsynced and renamed; each is fsynced before its own rename, and a removal is checked when its
+// turn comes. Returns whether it wrote or removed anything.
+bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& operaciones,
+             const std::unordered_map<std::string, struct stat>& leidos, Reanudacion reanudacion) {
+    struct Cambio {
+        std::unique_ptr<ArchivoNuevo> nuevo;
+        struct stat estado {};
+        std::optional<Identidad> esperado;  // the file it replaces; nothing: a new name
+    };
+    bool escrito = false;
+    for (std::size_t inicio = 0; inicio < operaciones.size(); inicio += kLoteTarjetas) {
+        const std::size_t fin = std::min(operaciones.size(), inicio + kLoteTarjetas);
+        std::vector<Cambio> cambios(fin - inicio);
+        for (std::size_t i = inicio; i < fin; ++i) {
+            const OperacionTarjeta& operacion = operaciones[i];
+            if (!operacion.texto) {
+                continue;
+            }
+            const fs::path ruta = directorio / operacion.archivo;
+            const std::string nombre = ruta.string();
+            Cambio& cambio = cambios[i - inicio];
+            const struct stat* modelo = nullptr;
+            if (const auto leido = leidos.find(operacion.archivo); leido != leidos.end()) {
+                // Its identity says it is still the file read, without reading it.
+                modelo = &leido->second;
+            } else if (!FaltaEn(ruta, nombre, operacion, reanudacion, cambio.estado)) {
+                continue;
+            } else if (operacion.antes) {
+                modelo = &cambio.estado;
+            }
+            if (modelo != nullptr) {
+                cambio.esperado = IdentidadDe(*modelo);
+            }
+            cambio.nuevo = std::make_unique<ArchivoNuevo>(ruta, nombre, modelo);
+            cambio.nuevo->Flujo().write(operacion.texto->data(),
+                                        static_cast<std::streamsize>(operacion.texto->size()));
+            cambio.nuevo->Adelantar();
+        }
+        for (std::size_t i = inicio; i < fin; ++i) {
+            const OperacionTarjeta& operacion = operaciones[i];
+            const fs::path ruta = directorio / operacion.archivo;
+            Cambio& cambio = cambios[i - inicio];
+            if (!operacion.texto) {
+                if (FaltaEn(ruta, ruta.string(), operacion, reanudacion, cambio.estado)) {
+                    BorrarArchivo(ruta);
+                    escrito = true;
+                }
+                continue;
+            }
+            if (!cambio.nuevo) {
+                continue;
+            }
+            const bool puesto =
+                cambio.esperado
+                    ? cambio.nuevo->ConfirmarSi(*cambio.esperado, DirectorioSincronizado::Despues)
+                    : cambio.nuevo->ConfirmarNuevo(DirectorioSincronizado::Despues);
+            if (!puesto && reanudacion == Reanudacion::No) {
+                throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
+            }
+            escrito = escrito || puesto;
+        }
     }
-    ArchivoNuevo nuevo(ruta, nombre, operacion.antes ? &estado : nullptr);
-    nuevo.Flujo().write(operacion.texto->data(),
-                        static_cast<std::streamsize>(operacion.texto->size()));
-    const bool puesto =
-        operacion.antes ? nuevo.ConfirmarSi(IdentidadDe(estado), DirectorioSincronizado::Despues)
-                        : nuevo.ConfirmarNuevo(DirectorioSincronizado::Despues);
-    if (!puesto && reanudacion == Reanudacion::No) {
-        throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
-    }
-    return puesto;
+    return escrito;
 }
 
 // The cards' renames and removals made lasting at once, before the state that records them.
@@ -799,11 +954,7 @@ void Reanudar(const fs::path& datos, const fs::path& directorio, const std::stri
         });
     }
     if (sigue) {
-        bool escrito = false;
-        for (const OperacionTarjeta& operacion : plan->tarjetas) {
-            escrito = Aplicar(directorio, operacion, Reanudacion::Si) || escrito;
-        }
-        if (escrito) {
+        if (Aplicar(directorio, plan->tarjetas, {}, Reanudacion::Si)) {
             SincronizarDirectorio(directorio);
         }
         EscribirArchivo(directorio / kArchivoEstado, plan->estado);
@@ -831,30 +982,31 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     const EstadoSincronizacion* anterior = EstadoPara(estados, identidad);
     std::vector<Tarjeta> tarjetas;
     std::unordered_set<std::string> ilegibles;
-    std::unordered_map<std::string, const EntradaEstado*> conocidas;
+    std::unordered_map<std::string_view, const EntradaEstado*> conocidas;
     if (anterior) {
+        conocidas.reserve(anterior->entradas.size());
         for (const EntradaEstado& entrada : anterior->entradas) {
             conocidas.emplace(entrada.archivo, &entrada);
         }
     }
     // Listed under the lock: only what is there now counts.
+    std::vector<std::string> archivos = NombresDe(directorio, nombre);
     std::unordered_set<std::string> nombres;
+    nombres.reserve(archivos.size());
+    tarjetas.reserve(archivos.size());
     bool ocultos = false;
-    for (const fs::path& ruta : EntradasDe(directorio, nombre)) {
-        const std::string archivo = ruta.filename().string();
+    for (std::string& archivo : archivos) {
         ocultos = ocultos || (archivo.front() == '.' && archivo != kArchivoEstado &&
                               archivo != kArchivoPendiente);
-        nombres.insert(archivo);
-        if (!EsArchivoVcf(archivo)) {
-            continue;
+        if (EsArchivoVcf(archivo)) {
+            const auto conocida = conocidas.find(archivo);
+            const EntradaEstado* vista = conocida == conocidas.end() ? nullptr : conocida->second;
+            if (!LeerTarjeta(directorio, archivo, vista, escrito, tarjetas.emplace_back())) {
+                tarjetas.pop_back();
+                ilegibles.insert(archivo);
+            }
         }
-        const auto conocida = conocidas.find(ruta.filename().string());
-        if (std::optional<Tarjeta> tarjeta = LeerTarjeta(
-                ruta, conocida == conocidas.end() ? nullptr : conocida->second, escrito)) {
-            tarjetas.push_back(std::move(*tarjeta));
-        } else {
-            ilegibles.insert(ruta.filename().string());
-        }
+        nombres.insert(std::move(archivo));
     }
     if (ocultos) {
         // What a sync killed mid-write left: only beside names Tulmira writes.
@@ -881,57 +1033,65 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     // Every write, decided and put in the plan file before the first is made (under
     // personas.dat's lock, so on what it holds then).
     Plan plan;
-    std::vector<Tarjeta> trabajo;
     std::optional<Escritura> escritura;
     std::optional<PlanPendiente> pendiente;
-    std::vector<EstadoSincronizacion> finales;
+    // This personas.dat's new state, and every state of the file once written: the others as read.
+    EstadoSincronizacion nuestro;
+    std::vector<const EstadoSincronizacion*> finales;
     const auto preparar = [&](const std::vector<Persona>& registros) {
         pendiente.reset();
         plan = sincronizacion.Planear(registros);
         if (!plan.resultado.cabe) {
             return;
         }
-        trabajo = tarjetas;
-        escritura.emplace(directorio, trabajo, opciones, nombres);
+        escritura.emplace(directorio, tarjetas, opciones, nombres);
         for (const Edicion& edicion : plan.ediciones) {
             escritura->Editar(edicion.tarjeta, edicion.persona, edicion.campos);
         }
-        EstadoSincronizacion estado;
-        estado.datos = identidad;
+        std::vector<EntradaEstado> entradas;
+        entradas.reserve(plan.pares.size() + plan.enEspera.size());
         for (const Destino& destino : plan.pares) {
             const std::size_t t =
                 destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona);
-            const Tarjeta& tarjeta = trabajo[t];
-            estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
-                                       tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                       tarjeta.resumen, tarjeta.huella, destino.propia});
+            const Tarjeta& tarjeta = escritura->Final(t);
+            entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
+                                tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
+                                tarjeta.resumen, tarjeta.huella, destino.propia});
         }
-        estado.entradas.insert(estado.entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
+        entradas.insert(entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
         for (const std::size_t t : plan.quitar) {
             escritura->Quitar(t);
         }
-        // In a fixed order, so that a run with nothing to change writes the same bytes.
-        std::sort(estado.entradas.begin(), estado.entradas.end(),
-                  [](const EntradaEstado& a, const EntradaEstado& b) {
-                      return std::tie(a.archivo, a.uid) < std::tie(b.archivo, b.uid);
-                  });
-        finales = estados;
-        const auto nuestro = std::find_if(finales.begin(), finales.end(), [&](const auto& otro) {
-            return otro.datos == identidad;
+        // In a fixed order, so that a run with nothing to change writes the same bytes; their
+        // places sorted, as an entry is long to move.
+        std::vector<std::size_t> orden(entradas.size());
+        std::iota(orden.begin(), orden.end(), std::size_t{0});
+        std::sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(entradas[a].archivo, entradas[a].uid) <
+                   std::tie(entradas[b].archivo, entradas[b].uid);
         });
+        EstadoSincronizacion estado;
+        estado.datos = identidad;
+        estado.entradas.reserve(entradas.size());
+        for (const std::size_t i : orden) {
+            estado.entradas.push_back(std::move(entradas[i]));
+        }
         // Nothing new to say: a first sync that paired nothing leaves no state either.
-        const bool igual = nuestro != finales.end() ? *nuestro == estado : estado.entradas.empty();
+        const bool igual = anterior ? *anterior == estado : estado.entradas.empty();
         if (igual && escritura->Operaciones().empty() && !plan.cambiaDatos) {
             return;
         }
-        if (nuestro != finales.end()) {
-            *nuestro = std::move(estado);
-        } else {
-            finales.push_back(std::move(estado));
+        nuestro = std::move(estado);
+        finales.clear();
+        for (const EstadoSincronizacion& otro : estados) {
+            finales.push_back(&otro == anterior ? &nuestro : &otro);
+        }
+        if (!anterior) {
+            finales.push_back(&nuestro);
         }
         pendiente = PlanPendiente{identidad, registros,
                                   plan.cambiaDatos ? std::optional(plan.tabla) : std::nullopt,
-                                  escritura->Operaciones(), TextoEstados(finales)};
+                                  escritura->SacarOperaciones(), TextoEstados(finales)};
         EscribirArchivo(directorio / kArchivoPendiente, TextoPlan(*pendiente));
     };
     if (exportar) {
@@ -947,20 +1107,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         return resultado;
     }
 
+    Aplicar(directorio, pendiente->tarjetas, escritura->Leidos(), Reanudacion::No);
     for (const OperacionTarjeta& operacion : pendiente->tarjetas) {
-        const auto leido = escritura->Leidos().find(operacion.archivo);
-        if (leido != escritura->Leidos().end()) {
-            // Replaced only if still the very file read: its identity says so without reading.
-            const fs::path ruta = directorio / operacion.archivo;
-            ArchivoNuevo nuevo(ruta, ruta.string(), &leido->second);
-            nuevo.Flujo().write(operacion.texto->data(),
-                                static_cast<std::streamsize>(operacion.texto->size()));
-            if (!nuevo.ConfirmarSi(IdentidadDe(leido->second), DirectorioSincronizado::Despues)) {
-                throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
-            }
-        } else {
-            Aplicar(directorio, operacion, Reanudacion::No);
-        }
         if (!operacion.texto) {
             ++resultado.tarjetasBorradas;
         } else if (operacion.antes) {
@@ -973,17 +1121,18 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         SincronizarDirectorio(directorio);
     }
     // The state with the times of the files just written, so that the next run need not read them.
-    EstadoSincronizacion& nuestro = *std::find_if(
-        finales.begin(), finales.end(), [&](const auto& otro) { return otro.datos == identidad; });
+    bool vistas = false;
     for (EntradaEstado& entrada : nuestro.entradas) {
         if (entrada.huella == HuellaArchivo{}) {
             const fs::path ruta = directorio / entrada.archivo;
             if (const std::optional<struct stat> visto = EstadoPropioDe(ruta, ruta.string())) {
                 entrada.huella = Huella(*visto);
+                vistas = true;
             }
         }
     }
-    EscribirArchivo(directorio / kArchivoEstado, TextoEstados(finales));
+    EscribirArchivo(directorio / kArchivoEstado,
+                    vistas ? TextoEstados(finales) : std::move(pendiente->estado));
     BorrarArchivo(directorio / kArchivoPendiente);
     return resultado;
 }

@@ -72,6 +72,18 @@ std::string Utf16(const std::string& ascii) {
     return texto;
 }
 
+// What is done to a state file that a sync wrote.
+enum class Dano {
+    DosEspacios,       // two spaces between two words of a line
+    EspacioAlFinal,    // a space after the last word
+    CifraMayuscula,    // an upper-case hex digit
+    CifrasImpares,     // a hex word one digit short
+    FinEquivocado,     // the count at the end not the entries'
+    PalabraDeMas,      // a word after an entry's last
+    HuellaNoNumerica,  // a letter after an entry's last number
+    OtraCabecera,      // another version's first line
+};
+
 TarjetaLeida Leida(const std::string& texto) {
     std::istringstream flujo(texto);
     LectorVcard lector(flujo, "prueba");
@@ -102,6 +114,8 @@ private slots:
     void exportarSoloLoQueCambio();
     void sinPersonasDat();
     void estadoConEntradaRepetida();
+    void estadoDanado_data();
+    void estadoDanado();
     void homonimos();
     void tarjetaQueNoSeLee_data();
     void tarjetaQueNoSeLee();
@@ -580,6 +594,66 @@ void PruebaSincronizacion::estadoConEntradaRepetida() {
     Sincronizar();
     QCOMPARE(Registros().size(), 2u);
     QCOMPARE(Tarjetas(), 2u);
+}
+
+void PruebaSincronizacion::estadoDanado_data() {
+    QTest::addColumn<int>("dano");
+    QTest::addColumn<bool>("valido");
+    QTest::newRow("dos espacios") << static_cast<int>(Dano::DosEspacios) << true;
+    QTest::newRow("espacio al final") << static_cast<int>(Dano::EspacioAlFinal) << true;
+    QTest::newRow("cifra mayúscula") << static_cast<int>(Dano::CifraMayuscula) << false;
+    QTest::newRow("cifras impares") << static_cast<int>(Dano::CifrasImpares) << false;
+    QTest::newRow("fin equivocado") << static_cast<int>(Dano::FinEquivocado) << false;
+    QTest::newRow("palabra de más") << static_cast<int>(Dano::PalabraDeMas) << false;
+    QTest::newRow("huella no numérica") << static_cast<int>(Dano::HuellaNoNumerica) << false;
+    QTest::newRow("otra cabecera") << static_cast<int>(Dano::OtraCabecera) << false;
+}
+
+void PruebaSincronizacion::estadoDanado() {
+    QFETCH(int, dano);
+    QFETCH(bool, valido);
+    Empezar();
+    // Luis deleted in Tulmira: with the state his card goes too; without one (a state not as
+    // this version writes it) a first sync brings him back, as it deletes nothing.
+    Guardar(m_datos, Lineas({kAna}));
+    std::string estado = Leer(m_vdir / kArchivoEstado);
+    const std::size_t entrada = estado.find("entrada ");
+    const std::size_t archivo = entrada + 8;  // the first entry's file name, in hex
+    const std::size_t finLinea = estado.find('\n', entrada);
+    switch (static_cast<Dano>(dano)) {
+        case Dano::DosEspacios:
+            estado.insert(archivo, " ");
+            break;
+        case Dano::EspacioAlFinal:
+            estado.insert(estado.size() - 1, " ");
+            break;
+        case Dano::CifraMayuscula: {
+            // A card's name holds a '-', whose hex is "2d".
+            const std::size_t d = estado.find("2d", archivo) + 1;
+            QVERIFY(d < estado.find(' ', archivo));
+            estado[d] = 'D';
+            break;
+        }
+        case Dano::CifrasImpares:
+            estado.erase(archivo, 1);
+            break;
+        case Dano::FinEquivocado:
+            Reemplazar(estado, "fin 2", "fin 1");
+            break;
+        case Dano::PalabraDeMas:
+            estado.insert(finLinea, " 0");
+            break;
+        case Dano::HuellaNoNumerica:
+            estado.insert(finLinea, "x");
+            break;
+        case Dano::OtraCabecera:
+            Reemplazar(estado, "tulmira-estado 1", "tulmira-estado 2");
+            break;
+    }
+    Guardar(m_vdir / kArchivoEstado, estado);
+    Sincronizar();
+    QCOMPARE(Registros().size(), valido ? 1u : 2u);
+    QCOMPARE(Tarjetas(), valido ? 1u : 2u);
 }
 
 void PruebaSincronizacion::homonimos() {
