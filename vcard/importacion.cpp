@@ -49,12 +49,15 @@ void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
 }
 
 void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
-    LectorVcard lector(entrada, nombre);
+    LectorVcard lector(entrada, nombre, LectorVcard::Conservar::Campos);
     const std::size_t lectura = m_lecturas++;
     bool alguna = false;
-    while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
+    // One card's room, and the mapping's, serve every card.
+    TarjetaLeida leida;
+    EspacioMapeo espacio;
+    while (lector.Siguiente(leida)) {
         alguna = true;
-        TarjetaImportada tarjeta = Mapear(*leida, nombre, ConNombre::No);
+        TarjetaImportada tarjeta = Mapear(leida, nombre, espacio);
         tarjeta.lectura = lectura;
         // The record as shown, and its hash, once for the plan and for the candidates.
         std::optional<RegistroMostrado> clave;
@@ -63,7 +66,7 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
         }
         const RegistroMostrado* const mostrado = clave ? &*clave : nullptr;
         const Decision decision = m_plan.Agregar(tarjeta, mostrado);
-        Anotar(*leida, tarjeta, decision);
+        Anotar(leida, tarjeta, decision);
         Guardar(std::move(tarjeta), mostrado);
     }
     if (!alguna) {
