@@ -87,6 +87,11 @@ void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* cl
     }
     const auto [donde, nueva] = m_indice.try_emplace(*clave, m_candidatas.size());
     if (nueva) {
+        // Room for every record that can be a candidate while the import fits (the file's, and
+        // one past those it can take), made once: a copy of the cards at each growth costs more.
+        if (m_candidatas.empty()) {
+            m_candidatas.reserve(m_existentes.size() + m_plan.Caben() + 1);
+        }
         m_candidatas.emplace_back(std::move(tarjeta));
     }
     ++m_candidatas[donde->second].veces;
