@@ -49,12 +49,15 @@ void Importacion::LeerArchivo(const std::filesystem::path& archivo) {
 }
 
 void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
-    LectorVcard lector(entrada, nombre);
+    LectorVcard lector(entrada, nombre, LectorVcard::Conservar::Campos);
     const std::size_t lectura = m_lecturas++;
     bool alguna = false;
-    while (const std::optional<TarjetaLeida> leida = lector.Siguiente()) {
+    // One card's room, and the mapping's, serve every card.
+    TarjetaLeida leida;
+    EspacioMapeo espacio;
+    while (lector.Siguiente(leida)) {
         alguna = true;
-        TarjetaImportada tarjeta = Mapear(*leida, nombre, ConNombre::No);
+        TarjetaImportada tarjeta = Mapear(leida, nombre, espacio);
         tarjeta.lectura = lectura;
         // The record as shown, and its hash, once for the plan and for the candidates.
         std::optional<RegistroMostrado> clave;
@@ -63,7 +66,7 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
         }
         const RegistroMostrado* const mostrado = clave ? &*clave : nullptr;
         const Decision decision = m_plan.Agregar(tarjeta, mostrado);
-        Anotar(*leida, tarjeta, decision);
+        Anotar(leida, tarjeta, decision);
         Guardar(std::move(tarjeta), mostrado);
     }
     if (!alguna) {
@@ -84,6 +87,11 @@ void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* cl
     }
     const auto [donde, nueva] = m_indice.try_emplace(*clave, m_candidatas.size());
     if (nueva) {
+        // Room for every record that can be a candidate while the import fits (the file's, and
+        // one past those it can take), made once: a copy of the cards at each growth costs more.
+        if (m_candidatas.empty()) {
+            m_candidatas.reserve(m_existentes.size() + m_plan.Caben() + 1);
+        }
         m_candidatas.emplace_back(std::move(tarjeta));
     }
     ++m_candidatas[donde->second].veces;

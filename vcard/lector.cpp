@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "vcard/ascii.h"
+#include "vcard/utf8.h"
 #include "vcard/valores.h"
 
 namespace tulmira {
@@ -36,42 +38,36 @@ bool EnBlanco(std::u32string_view texto) {
 enum class Propiedad { Otra, Begin, End, Version, Agent, N, Fn, Org, Adr, Tel, Email, Prodid, Uid };
 
 Propiedad Clasificar(std::string_view nombre) {
-    static constexpr std::pair<std::string_view, Propiedad> kPropiedades[] = {
-        {"BEGIN", Propiedad::Begin},   {"END", Propiedad::End}, {"VERSION", Propiedad::Version},
-        {"AGENT", Propiedad::Agent},   {"N", Propiedad::N},     {"FN", Propiedad::Fn},
-        {"ADR", Propiedad::Adr},       {"TEL", Propiedad::Tel}, {"EMAIL", Propiedad::Email},
-        {"PRODID", Propiedad::Prodid}, {"ORG", Propiedad::Org}, {"UID", Propiedad::Uid},
+    // Every line is classified: the size rules out most names at once, and the names here are in
+    // upper case already.
+    const auto es = [&](std::string_view texto) {
+        return std::equal(nombre.begin(), nombre.end(), texto.begin(),
+                          [](char c, char mayuscula) { return Mayuscula(c) == mayuscula; });
     };
-    for (const auto& [texto, propiedad] : kPropiedades) {
-        // Every line is classified: the size and the first letter rule out most names at once,
-        // and the names here are in upper case already.
-        if (nombre.size() == texto.size() && Mayuscula(nombre[0]) == texto[0] &&
-            std::equal(nombre.begin() + 1, nombre.end(), texto.begin() + 1,
-                       [](char c, char mayuscula) { return Mayuscula(c) == mayuscula; })) {
-            return propiedad;
-        }
+    switch (nombre.size()) {
+        case 1:
+            return es("N") ? Propiedad::N : Propiedad::Otra;
+        case 2:
+            return es("FN") ? Propiedad::Fn : Propiedad::Otra;
+        case 3:
+            return es("TEL")   ? Propiedad::Tel
+                   : es("ADR") ? Propiedad::Adr
+                   : es("END") ? Propiedad::End
+                   : es("UID") ? Propiedad::Uid
+                   : es("ORG") ? Propiedad::Org
+                               : Propiedad::Otra;
+        case 5:
+            return es("EMAIL")   ? Propiedad::Email
+                   : es("BEGIN") ? Propiedad::Begin
+                   : es("AGENT") ? Propiedad::Agent
+                                 : Propiedad::Otra;
+        case 6:
+            return es("PRODID") ? Propiedad::Prodid : Propiedad::Otra;
+        case 7:
+            return es("VERSION") ? Propiedad::Version : Propiedad::Otra;
+        default:
+            return Propiedad::Otra;
     }
-    return Propiedad::Otra;
-}
-
-// Preference ranks of the kept TEL, EMAIL and ADR of a card.
-struct Rangos {
-    unsigned telefono = kSinCandidato;
-    unsigned email = kSinCandidato;
-    unsigned direccion = kSinCandidato;
-};
-
-// ORG's first component as written: a comma in it is text, not a separator of values.
-std::u32string PrimerComponente(std::u32string_view texto) {
-    const ValorEstructurado org = DividirEstructurado(texto, 1);
-    std::u32string unido;
-    for (const std::u32string& valor : org.componentes.front()) {
-        if (!unido.empty()) {
-            unido += U',';
-        }
-        unido += valor;
-    }
-    return unido;
 }
 
 void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
@@ -81,15 +77,36 @@ void Anotar(TarjetaLeida& tarjeta, DefectoTarjeta defecto, long linea) {
     }
 }
 
-// `texto` is room for the decoded value, kept from one value to the next.
-void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
-             const CabeceraLinea& cabecera, TramoLineas lineas, const std::string& bytes,
-             bool version21, bool utf16, std::u32string& texto) {
-    std::string decodificado;
-    if (cabecera.quotedPrintable) {
-        decodificado = DecodificarQuotedPrintable(bytes);
+// `destino` engaged, its room kept when it had some.
+std::u32string& Asignar(std::optional<std::u32string>& destino) {
+    if (!destino) {
+        destino.emplace();
     }
-    const std::string_view datos = cabecera.quotedPrintable ? decodificado : bytes;
+    return *destino;
+}
+
+// What the card read so far keeps: the preference ranks of its TEL, EMAIL and ADR, and which
+// of the properties kept from the first of their kind it has seen. The card's own fields may
+// still hold the previous card's values, whose room is used again.
+struct Vistos {
+    unsigned telefono = kSinCandidato;
+    unsigned email = kSinCandidato;
+    unsigned direccion = kSinCandidato;
+    bool fn = false;
+    bool organizacion = false;
+    bool uid = false;
+};
+
+// The value just read into `espacio.valor`.
+void Guardar(TarjetaLeida& tarjeta, Vistos& vistos, Propiedad propiedad,
+             const CabeceraLinea& cabecera, TramoLineas lineas, bool version21, bool utf16,
+             LectorVcard::Conservar conservar, LectorVcard::Espacio& espacio) {
+    const bool todo = conservar == LectorVcard::Conservar::Todo;
+    const std::string* bytes = &espacio.valor;
+    if (cabecera.quotedPrintable) {
+        espacio.decodificado = DecodificarQuotedPrintable(espacio.valor);
+        bytes = &espacio.decodificado;
+    }
     const Juego juego = utf16 && !cabecera.quotedPrintable ? Juego::Utf8
                         : cabecera.juego                   ? JuegoDe(*cabecera.juego)
                         : version21                        ? Juego::Utf8OCp1252
@@ -101,54 +118,76 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
         Anotar(tarjeta, DefectoTarjeta::JuegoDeCaracteres, cabecera.linea);
         return;
     }
-    if (!DecodificarJuego(datos, juego, texto)) {
+    if (!todo && (propiedad == Propiedad::Prodid || propiedad == Propiedad::Uid)) {
+        // Only Utf8 refuses bytes: the others read any.
+        if (juego == Juego::Utf8 && !EsUtf8(*bytes)) {
+            Anotar(tarjeta, DefectoTarjeta::Utf8NoValido, cabecera.linea);
+        }
+        return;
+    }
+    std::u32string& texto = espacio.texto;
+    if (!DecodificarJuego(*bytes, juego, texto)) {
         Anotar(tarjeta, DefectoTarjeta::Utf8NoValido, cabecera.linea);
         return;
     }
 
     if (propiedad == Propiedad::Prodid) {
         if (tarjeta.prodid.empty()) {
-            tarjeta.prodid = TextoSinEscapes(texto);
+            TextoSinEscapes(texto, tarjeta.prodid);
         }
     } else if (propiedad == Propiedad::Uid) {
-        if (!tarjeta.uid) {
-            tarjeta.uid = TextoSinEscapes(texto);
+        if (!vistos.uid) {
+            vistos.uid = true;
+            TextoSinEscapes(texto, Asignar(tarjeta.uid));
         }
     } else if (propiedad == Propiedad::Fn) {
-        if (!tarjeta.fn || EnBlanco(*tarjeta.fn)) {
-            tarjeta.fn = TextoSinEscapes(texto);
+        if (!vistos.fn || EnBlanco(*tarjeta.fn)) {
+            vistos.fn = true;
+            TextoSinEscapes(texto, Asignar(tarjeta.fn));
             tarjeta.lineas.fn = lineas;
         }
     } else if (propiedad == Propiedad::Org) {
-        if (!tarjeta.organizacion || EnBlanco(*tarjeta.organizacion)) {
-            tarjeta.organizacion = PrimerComponente(texto);
+        if (!vistos.organizacion || EnBlanco(*tarjeta.organizacion)) {
+            vistos.organizacion = true;
+            // ORG's first component as written: a comma in it is text, not a separator of values.
+            DividirEstructurado(texto, espacio.org);
+            std::u32string& unido = Asignar(tarjeta.organizacion);
+            unido.clear();
+            for (const std::u32string& valor : espacio.org[0]) {
+                if (!unido.empty()) {
+                    unido += U',';
+                }
+                unido += valor;
+            }
         }
     } else if (propiedad == Propiedad::N) {
         if (!tarjeta.tieneN) {
-            ValorEstructurado n = DividirEstructurado(texto, 3);
-            n.componentes.resize(3);
+            DividirEstructurado(texto, espacio.n);
             tarjeta.tieneN = true;
             tarjeta.lineas.n = lineas;
-            tarjeta.textoN = texto;
-            tarjeta.apellidos = std::move(n.componentes[0]);
-            tarjeta.nombres = std::move(n.componentes[1]);
-            tarjeta.adicionales = std::move(n.componentes[2]);
+            if (todo) {
+                tarjeta.textoN = texto;
+            }
+            tarjeta.apellidos.swap(espacio.n[0]);
+            tarjeta.nombres.swap(espacio.n[1]);
+            tarjeta.adicionales.swap(espacio.n[2]);
         }
     } else if (propiedad == Propiedad::Adr) {
-        ValorEstructurado adr = DividirEstructurado(texto, 3);
-        if (adr.conTexto && cabecera.rango < rangos.direccion) {
-            adr.componentes.resize(3);
-            tarjeta.calle = std::move(adr.componentes[2]);
-            rangos.direccion = cabecera.rango;
+        if (DividirEstructurado(texto, espacio.adr) && cabecera.rango < vistos.direccion) {
+            tarjeta.calle.swap(espacio.adr[2]);
+            vistos.direccion = cabecera.rango;
             tarjeta.lineas.adr = lineas;
-            tarjeta.textoAdr = texto;
+            if (todo) {
+                tarjeta.textoAdr = texto;
+            }
         }
     } else {
-        std::u32string valor = TextoSinEscapes(texto);
+        std::u32string& valor = espacio.sinEscapes;
+        TextoSinEscapes(texto, valor);
         const bool telefono = propiedad == Propiedad::Tel;
-        unsigned& rango = telefono ? rangos.telefono : rangos.email;
+        unsigned& rango = telefono ? vistos.telefono : vistos.email;
         if (!EnBlanco(valor) && cabecera.rango < rango) {
-            (telefono ? tarjeta.telefono : tarjeta.email) = std::move(valor);
+            Asignar(telefono ? tarjeta.telefono : tarjeta.email).swap(valor);
             (telefono ? tarjeta.lineas.tel : tarjeta.lineas.email) = lineas;
             rango = cabecera.rango;
         }
@@ -157,8 +196,8 @@ void Guardar(TarjetaLeida& tarjeta, Rangos& rangos, Propiedad propiedad,
 
 }  // namespace
 
-LectorVcard::LectorVcard(std::istream& entrada, std::string archivo)
-    : m_lineas(entrada, std::move(archivo)) {}
+LectorVcard::LectorVcard(std::istream& entrada, std::string archivo, Conservar conservar)
+    : m_lineas(entrada, std::move(archivo)), m_conservar(conservar) {}
 
 bool LectorVcard::BuscarInicio() {
     const ModoLinea fuera;
@@ -174,8 +213,8 @@ bool LectorVcard::BuscarInicio() {
             m_lineas.SaltarValor(fuera, cabecera.quotedPrintable);
             continue;
         }
-        if (m_lineas.LeerValor(fuera, cabecera.quotedPrintable, m_valor, kLimiteControl) &&
-            IgualesSinMayusculas(SinBlancos(m_valor), "VCARD")) {
+        if (m_lineas.LeerValor(fuera, cabecera.quotedPrintable, m_espacio.valor, kLimiteControl) &&
+            IgualesSinMayusculas(SinBlancos(m_espacio.valor), "VCARD")) {
             m_lineaInicio = cabecera.linea;
             return true;
         }
@@ -183,11 +222,30 @@ bool LectorVcard::BuscarInicio() {
 }
 
 std::optional<TarjetaLeida> LectorVcard::Siguiente() {
-    if (!m_pendiente && !BuscarInicio()) {
+    TarjetaLeida tarjeta;
+    if (!Siguiente(tarjeta)) {
         return std::nullopt;
     }
+    return tarjeta;
+}
+
+bool LectorVcard::Siguiente(TarjetaLeida& tarjeta) {
+    if (!m_pendiente && !BuscarInicio()) {
+        return false;
+    }
     m_pendiente = false;
-    return LeerTarjeta();
+    tarjeta.numero = ++m_tarjetas;
+    tarjeta.defecto = DefectoTarjeta::Ninguno;
+    tarjeta.lineaDefecto = 0;
+    tarjeta.juegoDeCaracteres.clear();
+    tarjeta.prodid.clear();
+    tarjeta.tieneN = false;
+    tarjeta.textoN.clear();
+    tarjeta.textoAdr.clear();
+    tarjeta.version21 = false;
+    tarjeta.lineas = {};
+    LeerTarjeta(tarjeta);
+    return true;
 }
 
 long LectorVcard::Fin(long inicio) const {
@@ -202,12 +260,10 @@ MotivoSinTarjetas LectorVcard::Motivo() const {
     return m_lineas.Vacia() ? MotivoSinTarjetas::Vacia : MotivoSinTarjetas::SinBegin;
 }
 
-TarjetaLeida LectorVcard::LeerTarjeta() {
-    TarjetaLeida tarjeta;
-    tarjeta.numero = ++m_tarjetas;
+void LectorVcard::LeerTarjeta(TarjetaLeida& tarjeta) {
     const long inicio = m_lineaInicio;
+    Vistos vistos;
     ModoLinea modo{.enTarjeta = true};
-    Rangos rangos;
     bool versionVista = false;
     bool trasAgente = false;
     std::size_t anidadas = 0;
@@ -217,7 +273,7 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
         const long linea = cabecera.linea;
         if (cabecera.tipo == TipoLinea::Fin) {
             Anotar(tarjeta, DefectoTarjeta::SinFin, inicio);
-            return tarjeta;
+            break;
         }
         if (cabecera.tipo == TipoLinea::Vacia) {
             continue;
@@ -234,15 +290,15 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
 
         if (propiedad == Propiedad::Begin || propiedad == Propiedad::End) {
             modo.trasBase64 = false;
-            if (!m_lineas.LeerValor(modo, quotedPrintable, m_valor, kLimiteControl) ||
-                !IgualesSinMayusculas(SinBlancos(m_valor), "VCARD")) {
+            if (!m_lineas.LeerValor(modo, quotedPrintable, m_espacio.valor, kLimiteControl) ||
+                !IgualesSinMayusculas(SinBlancos(m_espacio.valor), "VCARD")) {
                 continue;
             }
             if (propiedad == Propiedad::End) {
                 if (anidadas == 0) {
                     tarjeta.lineas.lineaEnd = linea;
                     tarjeta.lineas.tarjeta = {inicio, Fin(linea)};
-                    return tarjeta;
+                    break;
                 }
                 --anidadas;
             } else if (agente) {
@@ -251,7 +307,7 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
                 Anotar(tarjeta, DefectoTarjeta::SinFin, inicio);
                 m_pendiente = true;
                 m_lineaInicio = linea;
-                return tarjeta;
+                break;
             }
             continue;
         }
@@ -262,10 +318,10 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
         }
         if (propiedad == Propiedad::Agent) {
             // 2.1 puts the agent's card on the lines after an empty AGENT value.
-            if (m_lineas.LeerValor(modo, quotedPrintable, m_valor, kLimiteControl)) {
-                if (SinBlancos(m_valor).empty()) {
+            if (m_lineas.LeerValor(modo, quotedPrintable, m_espacio.valor, kLimiteControl)) {
+                if (SinBlancos(m_espacio.valor).empty()) {
                     trasAgente = true;
-                } else if (IgualesSinMayusculas(SinBlancos(m_valor), "BEGIN:VCARD")) {
+                } else if (IgualesSinMayusculas(SinBlancos(m_espacio.valor), "BEGIN:VCARD")) {
                     ++anidadas;
                 }
             }
@@ -276,10 +332,11 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             continue;
         }
         if (propiedad == Propiedad::Version) {
-            const bool cabe = m_lineas.LeerValor(modo, quotedPrintable, m_valor, kLimiteControl);
+            const bool cabe =
+                m_lineas.LeerValor(modo, quotedPrintable, m_espacio.valor, kLimiteControl);
             if (!versionVista) {
                 versionVista = true;
-                const std::string_view version = SinBlancos(m_valor);
+                const std::string_view version = SinBlancos(m_espacio.valor);
                 if (cabe && version == "2.1") {
                     modo.version21 = true;
                     tarjeta.version21 = true;
@@ -289,13 +346,32 @@ TarjetaLeida LectorVcard::LeerTarjeta() {
             }
             continue;
         }
-        if (!m_lineas.LeerValor(modo, quotedPrintable, m_valor, kLimiteVcard)) {
+        if (!m_lineas.LeerValor(modo, quotedPrintable, m_espacio.valor, kLimiteVcard)) {
             Anotar(tarjeta, DefectoTarjeta::LineaDemasiadoLarga, linea);
             continue;
         }
-        Guardar(tarjeta, rangos, propiedad, cabecera, {linea, Fin(linea)}, m_valor, modo.version21,
-                m_lineas.Utf16(), m_texto);
+        Guardar(tarjeta, vistos, propiedad, cabecera, {linea, Fin(linea)}, modo.version21,
+                m_lineas.Utf16(), m_conservar, m_espacio);
     }
+    // What this card did not give, the previous one's values among it, is gone.
+    if (!tarjeta.tieneN) {
+        tarjeta.apellidos.clear();
+        tarjeta.nombres.clear();
+        tarjeta.adicionales.clear();
+    }
+    if (vistos.direccion == kSinCandidato) {
+        tarjeta.calle.clear();
+    }
+    const auto olvidar = [](bool visto, std::optional<std::u32string>& valor) {
+        if (!visto) {
+            valor.reset();
+        }
+    };
+    olvidar(vistos.fn, tarjeta.fn);
+    olvidar(vistos.organizacion, tarjeta.organizacion);
+    olvidar(vistos.telefono != kSinCandidato, tarjeta.telefono);
+    olvidar(vistos.email != kSinCandidato, tarjeta.email);
+    olvidar(vistos.uid, tarjeta.uid);
 }
 
 }  // namespace tulmira

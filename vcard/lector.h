@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -84,25 +85,47 @@ enum class MotivoSinTarjetas {
 // leave the stream bad, which throws ErrorAlmacen (EntradaSalida) naming `archivo`.
 class LectorVcard {
 public:
-    LectorVcard(std::istream& entrada, std::string archivo);
+    // What is kept of each card.
+    enum class Conservar {
+        Todo,
+        // What an import maps: prodid, uid, textoN and textoAdr stay empty, though PRODID's and
+        // UID's values are still checked as any other's.
+        Campos,
+    };
+
+    LectorVcard(std::istream& entrada, std::string archivo, Conservar conservar = Conservar::Todo);
 
     // The next card, or nullopt at the end of the input.
     std::optional<TarjetaLeida> Siguiente();
+    // The same into `tarjeta`, whose room is kept from one card to the next; false at the end.
+    bool Siguiente(TarjetaLeida& tarjeta);
     // Once Siguiente gave nullopt with no card before it: why there was none.
     MotivoSinTarjetas Motivo() const;
 
+    // Room values are decoded in, kept from one value to the next.
+    struct Espacio {
+        std::string valor;
+        std::string decodificado;  // of QUOTED-PRINTABLE
+        std::u32string texto;
+        std::u32string sinEscapes;
+        // N's, ADR's and ORG's components apart, each of one shape card after card.
+        std::array<std::vector<std::u32string>, 3> n;
+        std::array<std::vector<std::u32string>, 3> adr;
+        std::array<std::vector<std::u32string>, 1> org;
+    };
+
 private:
     bool BuscarInicio();
-    TarjetaLeida LeerTarjeta();
+    void LeerTarjeta(TarjetaLeida& tarjeta);
     // The line after a property that started on `inicio` and was just read.
     long Fin(long inicio) const;
 
     LectorLineas m_lineas;
+    Conservar m_conservar;
     long m_lineaInicio = 0;
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
-    std::string m_valor;       // the value being read, kept to spare an allocation per line
-    std::u32string m_texto;    // its text, kept likewise
+    Espacio m_espacio;
 };
 
 }  // namespace tulmira

@@ -4,11 +4,14 @@
 #include "vcard/lector_lineas.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <utility>
-#include <vector>
 
 #include "store/error_almacen.h"
 #include "vcard/ascii.h"
@@ -23,7 +26,7 @@ constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
 // The UTF-16 bytes decoded at a time, so that their UTF-8 fits in a block.
 constexpr std::size_t kPiezaUtf16 = 4096;
 
-bool EsAlfanumerico(int c) {
+constexpr bool EsAlfanumerico(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
@@ -33,22 +36,85 @@ bool EsNombre(std::string_view nombre) {
     });
 }
 
-// Where the first line end in [inicio, fin) is, or `fin`: a value is looked through as a whole.
+// The high bit of each byte of `palabra` that is zero, and maybe of bytes after the first such one:
+// the lowest bit set is exact.
+constexpr std::uint64_t Ceros(std::uint64_t palabra) {
+    return (palabra - 0x0101010101010101U) & ~palabra & 0x8080808080808080U;
+}
+
+// Where the first line end in [inicio, fin) is, or `fin`. Most values are a few dozen bytes, too
+// short for two calls of memchr to pay: eight bytes are tested at once, then the last few alone.
 std::size_t FinDeTramo(const char* datos, std::size_t inicio, std::size_t fin) {
-    const void* lf = std::memchr(datos + inicio, '\n', fin - inicio);
-    const std::size_t hasta =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - datos) : fin;
-    const void* cr = std::memchr(datos + inicio, '\r', hasta - inicio);
-    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - datos) : hasta;
+    constexpr std::uint64_t kCr = 0x0D0D0D0D0D0D0D0DU;
+    constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0AU;
+    std::size_t i = inicio;
+    for (std::uint64_t ocho = 0; i + 8 <= fin; i += 8) {
+        std::memcpy(&ocho, datos + i, 8);
+        if (const std::uint64_t ceros = Ceros(ocho ^ kCr) | Ceros(ocho ^ kLf); ceros != 0) {
+            // The bytes are in memory order in a little-endian word.
+            static_assert(std::endian::native == std::endian::little);
+            return i + static_cast<std::size_t>(std::countr_zero(ceros)) / 8;
+        }
+    }
+    while (i < fin && datos[i] != '\r' && datos[i] != '\n') {
+        ++i;
+    }
+    return i;
+}
+
+// What a byte of a header tells the search for its ':'.
+enum class Clase : unsigned char {
+    Nombre,     // may be part of a name
+    DosPuntos,  // ends the header, unless quoted
+    Corta,      // a quote or a line end: the header is read a byte at a time
+    Otra,       // a parameter's, a group's, or no valid header's
+};
+
+constexpr std::array<Clase, 256> kClases = [] {
+    std::array<Clase, 256> clases{};
+    for (std::size_t c = 0; c < clases.size(); ++c) {
+        const bool nombre = EsAlfanumerico(static_cast<int>(c)) || c == '-' || c == '_';
+        clases[c] = nombre ? Clase::Nombre : Clase::Otra;
+    }
+    clases[':'] = Clase::DosPuntos;
+    clases['"'] = Clase::Corta;
+    clases['\r'] = Clase::Corta;
+    clases['\n'] = Clase::Corta;
+    return clases;
+}();
+
+// A header that lies whole in a block, on one line and with no quote: where its ':' is, and
+// whether it is a bare name, with no group or parameter.
+struct Cabecera {
+    std::size_t dosPuntos;
+    bool soloNombre;
+};
+
+std::optional<Cabecera> CabeceraEntera(const char* datos, std::size_t inicio, std::size_t fin) {
+    bool soloNombre = true;
+    for (std::size_t i = inicio; i < fin; ++i) {
+        switch (kClases[static_cast<unsigned char>(datos[i])]) {
+            case Clase::Nombre:
+                break;
+            case Clase::DosPuntos:
+                return Cabecera{i, soloNombre && i > inicio};
+            case Clase::Corta:
+                return std::nullopt;
+            case Clase::Otra:
+                soloNombre = false;
+                break;
+        }
+    }
+    return std::nullopt;
 }
 
 bool EsBase64(int c) {
     return EsAlfanumerico(c) || c == '+' || c == '/' || c == '=';
 }
 
-// Splits a parameter's value into its comma-separated items, each unquoted.
-std::vector<std::string_view> Elementos(std::string_view valor) {
-    std::vector<std::string_view> elementos;
+// Calls `f` on each comma-separated item of a parameter's value, unquoted.
+template <typename F>
+void ParaCadaElemento(std::string_view valor, F&& f) {
     std::size_t inicio = 0;
     bool comillas = false;
     for (std::size_t i = 0; i <= valor.size(); ++i) {
@@ -59,11 +125,10 @@ std::vector<std::string_view> Elementos(std::string_view valor) {
             if (elemento.size() >= 2 && elemento.front() == '"' && elemento.back() == '"') {
                 elemento = elemento.substr(1, elemento.size() - 2);
             }
-            elementos.push_back(elemento);
+            f(elemento);
             inicio = i + 1;
         }
     }
-    return elementos;
 }
 
 // The name and the parameters of a header read up to its ':'; what makes it no property, if
@@ -112,7 +177,7 @@ DefectoTarjeta Analizar(std::string_view resto, CabeceraLinea& cabecera) {
             }
             continue;
         }
-        for (const std::string_view elemento : Elementos(parametro.substr(igual + 1))) {
+        ParaCadaElemento(parametro.substr(igual + 1), [&](std::string_view elemento) {
             const std::string valor = Mayusculas(elemento);
             if (nombreParametro == "ENCODING") {
                 cabecera.quotedPrintable = cabecera.quotedPrintable || valor == "QUOTED-PRINTABLE";
@@ -121,11 +186,11 @@ DefectoTarjeta Analizar(std::string_view resto, CabeceraLinea& cabecera) {
                 cabecera.juego = valor;
             } else if (nombreParametro == "TYPE") {
                 // 4.0 quotes a list of types as one value: TYPE="cell,pref".
-                for (const std::string_view tipo : Elementos(valor)) {
+                ParaCadaElemento(valor, [&](std::string_view tipo) {
                     if (tipo == "PREF") {
                         cabecera.rango = 1;
                     }
-                }
+                });
             } else if (nombreParametro == "PREF" && !valor.empty() && valor.size() <= 3 &&
                        valor.find_first_not_of("0123456789") == std::string::npos) {
                 const auto rango = static_cast<unsigned>(std::stoul(valor));
@@ -133,7 +198,7 @@ DefectoTarjeta Analizar(std::string_view resto, CabeceraLinea& cabecera) {
                     cabecera.rango = rango;
                 }
             }
-        }
+        });
     }
     return DefectoTarjeta::Ninguno;
 }
@@ -259,6 +324,21 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
     cabecera.linea = m_linea;
     std::string& texto = m_cabecera;
     texto.clear();
+    // The usual header, on one line and with no quoted parameter, is taken from the block at once;
+    // only after a base64 value is each byte looked at.
+    if (!modo.trasBase64) {
+        if (const auto entera = CabeceraEntera(m_bloque.data(), m_pos, m_fin)) {
+            texto.assign(m_bloque.data() + m_pos, entera->dosPuntos - m_pos);
+            m_pos = entera->dosPuntos + 1;
+            if (entera->soloNombre) {
+                cabecera.nombre = texto;
+                cabecera.tipo = TipoLinea::Propiedad;
+            } else {
+                AnalizarCabecera(modo, false, cabecera);
+            }
+            return cabecera;
+        }
+    }
     bool leido = false;
     bool comillas = false;
     // Only after a base64 value does it matter whether a line is base64 alone.
@@ -307,7 +387,12 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
             larga = true;
         }
     }
-    std::string_view resto = texto;
+    AnalizarCabecera(modo, larga, cabecera);
+    return cabecera;
+}
+
+void LectorLineas::AnalizarCabecera(ModoLinea modo, bool larga, CabeceraLinea& cabecera) {
+    std::string_view resto = m_cabecera;
     if (!modo.enTarjeta && resto.starts_with(kBomUtf8)) {
         resto.remove_prefix(kBomUtf8.size());
     }
@@ -317,7 +402,6 @@ CabeceraLinea LectorLineas::LeerCabecera(ModoLinea modo) {
     }
     cabecera.tipo =
         cabecera.defecto == DefectoTarjeta::Ninguno ? TipoLinea::Propiedad : TipoLinea::Rota;
-    return cabecera;
 }
 
 bool LectorLineas::LeerValor(ModoLinea modo, bool quotedPrintable, std::string& valor,
@@ -335,6 +419,25 @@ void LectorLineas::SaltarValor(ModoLinea modo, bool quotedPrintable) {
 bool LectorLineas::Valor(bool version21, bool quotedPrintable, std::string* valor,
                          std::size_t limite) {
     bool cabe = true;
+    // The usual value, on one line of the block before a line that does not continue it, is
+    // taken at once.
+    if (const std::size_t fin = FinDeTramo(m_bloque.data(), m_pos, m_fin); fin + 1 < m_fin) {
+        const std::size_t siguiente =
+            m_bloque[fin] == '\r' && m_bloque[fin + 1] == '\n' ? fin + 2 : fin + 1;
+        const bool blando = quotedPrintable && fin > m_pos && m_bloque[fin - 1] == '=';
+        if (siguiente < m_fin && !blando && m_bloque[siguiente] != ' ' &&
+            m_bloque[siguiente] != '\t') {
+            const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
+            if (valor != nullptr) {
+                const std::size_t cabida = limite - std::min(limite, valor->size());
+                valor->append(tramo.substr(0, cabida));
+                cabe = tramo.size() <= cabida;
+            }
+            m_pos = siguiente;
+            ++m_linea;
+            return cabe;
+        }
+    }
     bool igual = false;
     for (;;) {
         const std::size_t fin = FinDeTramo(m_bloque.data(), m_pos, m_fin);

@@ -88,6 +88,8 @@ private:
     bool Pliegue(bool version21);
     int Logico(bool version21);
     bool Valor(bool version21, bool quotedPrintable, std::string* valor, std::size_t limite);
+    // The header read into m_cabecera, up to its ':', analysed.
+    void AnalizarCabecera(ModoLinea modo, bool larga, CabeceraLinea& cabecera);
 
     static constexpr std::size_t kBloque = 8192;
 

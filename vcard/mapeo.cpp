@@ -93,32 +93,52 @@ std::u32string DireccionMailto(std::u32string_view uri) {
     return decodificada ? std::move(*decodificada) : std::u32string(direccion);
 }
 
-// TEL and EMAIL are text in 3.0 and may be URIs in 4.0; some 3.0 writers send URIs too.
-std::u32string ValorContacto(const std::optional<std::u32string>& valor, std::string_view esquema,
-                             std::u32string (*extraer)(std::u32string_view)) {
-    if (!valor) {
-        return {};
+// TEL and EMAIL are text in 3.0 and may be URIs in 4.0; some 3.0 writers send URIs too. Into
+// `texto`.
+void ValorContacto(std::u32string_view valor, std::string_view esquema,
+                   std::u32string (*extraer)(std::u32string_view), std::u32string& texto) {
+    const std::u32string_view recortado = Recortar(valor);
+    if (EmpiezaSinMayusculas(recortado, esquema)) {
+        texto = extraer(recortado.substr(esquema.size()));
+    } else {
+        texto.assign(recortado);
     }
-    const std::u32string_view texto = Recortar(*valor);
-    return EmpiezaSinMayusculas(texto, esquema) ? extraer(texto.substr(esquema.size()))
-                                                : std::u32string(texto);
 }
 
+// What Limpiar changed.
 struct Limpio {
-    std::u32string texto;
     bool saltos = false;    // had line breaks, now spaces
     bool comillas = false;  // had double quotes, now dropped
     bool plegado = false;   // had letters Windows-1252 lacks, now folded
+    bool directo = false;   // holds only characters a field takes as they are (Directo)
 };
 
+// Whether Limpiar leaves `c` as it is: a character Windows-1252 holds as itself that neither
+// breaks a line, is a double quote, nor composes with the one before it.
+bool Directo(char32_t c) {
+    return (c < 0x80 && c != U'"' && c != U'\r' && c != U'\n') || (c >= 0xA0 && c <= 0xFF);
+}
+
+void RecortarEnSitio(std::u32string& texto) {
+    const std::u32string_view recortado = Recortar(texto);
+    if (recortado.size() != texto.size()) {
+        texto.erase(0, static_cast<std::size_t>(recortado.data() - texto.data()));
+        texto.resize(recortado.size());
+    }
+}
+
 // Turns line breaks into spaces, drops double quotes, composes as ComponerCp1252 does, writes other
-// scripts in Latin letters (TransliterarALatin), folds as PlegarCp1252 does and trims.
+// scripts in Latin letters (TransliterarALatin), folds as PlegarCp1252 does and trims, in place.
 // Quotes go before composing, so that a mark after one still reaches its letter.
-Limpio Limpiar(std::u32string valor) {
+Limpio Limpiar(std::u32string& texto) {
     Limpio limpio;
+    // Most values hold only what the field keeps as it is: nothing to do but trim them.
+    if (std::all_of(texto.begin(), texto.end(), Directo)) {
+        RecortarEnSitio(texto);
+        limpio.directo = true;
+        return limpio;
+    }
     // Never longer than the value: written over it, then cut to size.
-    std::u32string& texto = limpio.texto;
-    texto = std::move(valor);
     std::size_t n = 0;
     for (std::size_t i = 0; i < texto.size(); ++i) {
         const char32_t c = texto[i];
@@ -150,26 +170,29 @@ Limpio Limpiar(std::u32string valor) {
         limpio.plegado = plegado != texto;
         texto = std::move(plegado);
     }
-    const std::u32string_view recortado = Recortar(texto);
-    if (recortado.size() != texto.size()) {
-        texto.erase(0, static_cast<std::size_t>(recortado.data() - texto.data()));
-        texto.resize(recortado.size());
-    }
+    RecortarEnSitio(texto);
     return limpio;
 }
 
-// A TEL or EMAIL value as the field keeps it: never one that itself reads as a URI of its scheme
-// (`mailto:mailto:a`, or `"mailto:a"` once its quotes are dropped), which an export would write
-// as it is and the next import would take as a URI, giving back another value.
+// A TEL or EMAIL value as the field keeps it, into `texto`: never one that itself reads as a URI
+// of its scheme (`mailto:mailto:a`, or `"mailto:a"` once its quotes are dropped), which an export
+// would write as it is and the next import would take as a URI, giving back another value.
 Limpio LimpiarContacto(const std::optional<std::u32string>& valor, std::string_view esquema,
-                       std::u32string (*extraer)(std::u32string_view)) {
-    Limpio limpio = Limpiar(ValorContacto(valor, esquema, extraer));
-    while (EmpiezaSinMayusculas(limpio.texto, esquema)) {
-        const Limpio previo = limpio;
-        limpio = Limpiar(ValorContacto(previo.texto, esquema, extraer));
-        limpio.saltos = limpio.saltos || previo.saltos;
-        limpio.comillas = limpio.comillas || previo.comillas;
-        limpio.plegado = limpio.plegado || previo.plegado;
+                       std::u32string (*extraer)(std::u32string_view), std::u32string& texto) {
+    if (!valor) {
+        texto.clear();
+        return {};
+    }
+    ValorContacto(*valor, esquema, extraer, texto);
+    Limpio limpio = Limpiar(texto);
+    while (EmpiezaSinMayusculas(texto, esquema)) {
+        const std::u32string previo = texto;
+        ValorContacto(previo, esquema, extraer, texto);
+        const Limpio otro = Limpiar(texto);
+        limpio.saltos = limpio.saltos || otro.saltos;
+        limpio.comillas = limpio.comillas || otro.comillas;
+        limpio.plegado = limpio.plegado || otro.plegado;
+        limpio.directo = otro.directo;
     }
     return limpio;
 }
@@ -177,12 +200,18 @@ Limpio LimpiarContacto(const std::optional<std::u32string>& valor, std::string_v
 }  // namespace
 
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNombre conNombre) {
-    TarjetaImportada importada;
-    importada.origen = std::move(origen);
-    importada.numero = tarjeta.numero;
+    EspacioMapeo espacio;
+    TarjetaImportada importada = Mapear(tarjeta, std::move(origen), espacio);
     if (conNombre == ConNombre::Si) {
         importada.nombre = NombreVisible(tarjeta);
     }
+    return importada;
+}
+
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, EspacioMapeo& espacio) {
+    TarjetaImportada importada;
+    importada.origen = std::move(origen);
+    importada.numero = tarjeta.numero;
 
     if (tarjeta.defecto != DefectoTarjeta::Ninguno) {
         Rechazo rechazo;
@@ -196,24 +225,32 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
         return importada;
     }
 
-    std::u32string nombres = Unir(tarjeta.nombres, U" ");
-    Unir(nombres, tarjeta.adicionales, U" ");
-    std::array<Limpio, kNumeroCampos> valores = {
-        Limpiar(Unir(tarjeta.apellidos, U" ")),
-        Limpiar(std::move(nombres)),
-        Limpiar(Unir(tarjeta.calle, U", ")),
-        LimpiarContacto(tarjeta.telefono, "tel:", NumeroTel),
-        LimpiarContacto(tarjeta.email, "mailto:", DireccionMailto),
+    std::array<std::u32string, kNumeroCampos>& valores = espacio.valores;
+    for (std::u32string& valor : valores) {
+        valor.clear();
+    }
+    Unir(valores[0], tarjeta.apellidos, U" ");
+    Unir(valores[1], tarjeta.nombres, U" ");
+    Unir(valores[1], tarjeta.adicionales, U" ");
+    Unir(valores[2], tarjeta.calle, U", ");
+    std::array<Limpio, kNumeroCampos> limpios = {
+        Limpiar(valores[0]),
+        Limpiar(valores[1]),
+        Limpiar(valores[2]),
+        LimpiarContacto(tarjeta.telefono, "tel:", NumeroTel, valores[3]),
+        LimpiarContacto(tarjeta.email, "mailto:", DireccionMailto, valores[4]),
     };
     // N names a person even by a given name alone; only a card without any name is named by FN,
     // or else by its organisation.
-    if (valores[0].texto.empty() && valores[1].texto.empty()) {
+    if (valores[0].empty() && valores[1].empty()) {
         for (const auto* otro : {&tarjeta.fn, &tarjeta.organizacion}) {
             if (!*otro) {
                 continue;
             }
-            if (Limpio limpio = Limpiar(**otro); !limpio.texto.empty()) {
-                valores[0] = std::move(limpio);
+            espacio.otro.assign(**otro);
+            if (const Limpio limpio = Limpiar(espacio.otro); !espacio.otro.empty()) {
+                valores[0].swap(espacio.otro);
+                limpios[0] = limpio;
                 break;
             }
         }
@@ -221,8 +258,9 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
 
     Persona persona;
     for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
-        const Limpio& valor = valores[campo];
-        for (const char32_t c : valor.texto) {
+        const std::u32string& valor = valores[campo];
+        const Limpio& limpio = limpios[campo];
+        for (const char32_t c : limpio.directo ? std::u32string_view() : valor) {
             if (!CaracterAdmitido(c)) {
                 Rechazo rechazo;
                 rechazo.motivo = MotivoRechazo::Caracter;
@@ -233,22 +271,22 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, ConNomb
                 return importada;
             }
         }
-        if (valor.saltos) {
+        if (limpio.saltos) {
             importada.avisos.push_back({TipoAviso::SaltosDeLinea, campo});
         }
-        if (valor.comillas) {
+        if (limpio.comillas) {
             importada.avisos.push_back({TipoAviso::ComillasQuitadas, campo});
         }
-        if (valor.plegado) {
+        if (limpio.plegado) {
             importada.avisos.push_back({TipoAviso::Plegado, campo});
         }
-        if (valor.texto.size() > kAnchos[campo]) {
+        if (valor.size() > kAnchos[campo]) {
             importada.avisos.push_back({TipoAviso::Recortado, campo});
         }
-        AsignarCampo(persona, campo, valor.texto);
+        AsignarCampo(persona, campo, valor);
     }
     if (std::all_of(valores.begin(), valores.end(),
-                    [](const Limpio& valor) { return valor.texto.empty(); })) {
+                    [](const std::u32string& valor) { return valor.empty(); })) {
         importada.avisos.push_back({TipoAviso::SinDatos, 0});
     }
     importada.persona = persona;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -78,5 +79,14 @@ enum class ConNombre { Si, No };
 // still outside Windows-1252 refuses the card. A card that gives no field at all is reported.
 TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen = {},
                         ConNombre conNombre = ConNombre::Si);
+
+// Room a card is mapped in, kept from one card to the next.
+struct EspacioMapeo {
+    std::array<std::u32string, kNumeroCampos> valores;
+    std::u32string otro;  // FN or ORG, for a card N gives no name
+};
+
+// The same, unnamed (ConNombre::No), in `espacio`.
+TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, EspacioMapeo& espacio);
 
 }  // namespace tulmira

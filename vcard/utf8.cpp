@@ -55,6 +55,76 @@ std::optional<std::u32string> DecodificarUtf8(std::string_view bytes) {
     return texto;
 }
 
+namespace {
+
+// The length of the sequence that starts with `b`, the bits it gives and the least code point it
+// may encode; a length of 0 for a byte no sequence starts with.
+struct Inicio {
+    std::size_t largo = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t minimo = 0;
+};
+
+Inicio InicioDe(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) {
+        return {2, b & 0x1FU, 0x80};
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        return {3, b & 0x0FU, 0x800};
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        return {4, b & 0x07U, 0x10000};
+    }
+    return {};
+}
+
+// The code point of the sequence at `bytes[i]`, which is no ASCII; nullopt when refused.
+std::optional<char32_t> Secuencia(std::string_view bytes, std::size_t i, std::size_t& largo) {
+    const Inicio inicio = InicioDe(static_cast<unsigned char>(bytes[i]));
+    largo = inicio.largo;
+    if (largo == 0 || bytes.size() - i < largo) {
+        return std::nullopt;
+    }
+    std::uint32_t c = inicio.bits;
+    for (std::size_t k = 1; k < largo; ++k) {
+        const auto siguiente = static_cast<unsigned char>(bytes[i + k]);
+        if ((siguiente & 0xC0U) != 0x80) {
+            return std::nullopt;
+        }
+        c = (c << 6) | (siguiente & 0x3FU);
+    }
+    if (c < inicio.minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(c);
+}
+
+}  // namespace
+
+bool EsUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        for (std::uint64_t ocho = 0; i + 8 <= bytes.size(); i += 8) {
+            std::memcpy(&ocho, bytes.data() + i, 8);
+            if ((ocho & 0x8080808080808080U) != 0) {
+                break;
+            }
+        }
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        }
+        if (i == bytes.size()) {
+            break;
+        }
+        std::size_t largo = 0;
+        if (!Secuencia(bytes, i, largo)) {
+            return false;
+        }
+        i += largo;
+    }
+    return true;
+}
+
 bool DecodificarUtf8(std::string_view bytes, std::u32string& texto) {
     // Never more code points than bytes: written in place, then cut to size.
     texto.resize(bytes.size());

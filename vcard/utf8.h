@@ -19,5 +19,7 @@ std::string Utf8(std::u32string_view texto);
 std::optional<std::u32string> DecodificarUtf8(std::string_view bytes);
 // The same into `texto`, whose room is kept from one call to the next; false when refused.
 bool DecodificarUtf8(std::string_view bytes, std::u32string& texto);
+// Whether DecodificarUtf8 takes `bytes`, without decoding them.
+bool EsUtf8(std::string_view bytes);
 
 }  // namespace tulmira

@@ -4,6 +4,7 @@
 #include "vcard/valores.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "store/cp1252.h"
@@ -59,12 +60,18 @@ std::string DecodificarQuotedPrintable(std::string_view texto) {
 }
 
 std::u32string TextoSinEscapes(std::u32string_view texto) {
+    std::u32string resultado;
+    TextoSinEscapes(texto, resultado);
+    return resultado;
+}
+
+void TextoSinEscapes(std::u32string_view texto, std::u32string& resultado) {
     std::size_t i = texto.find(U'\\');
+    // Never longer than the value: written over its copy, then cut to size.
+    resultado.assign(texto);
     if (i == std::u32string_view::npos) {
-        return std::u32string(texto);
+        return;
     }
-    // Never longer than the value: written in place, then cut to size.
-    std::u32string resultado(texto);
     std::size_t n = i;
     for (; i < texto.size(); ++i) {
         if (texto[i] != U'\\' || i + 1 == texto.size()) {
@@ -80,54 +87,56 @@ std::u32string TextoSinEscapes(std::u32string_view texto) {
         }
     }
     resultado.resize(n);
-    return resultado;
 }
 
-ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo) {
-    ValorEstructurado valor;
-    valor.componentes.reserve(std::min(maximo, texto.size() + 1));
-    valor.componentes.emplace_back();
-    // A value of one run of the text, the usual one, is kept straight from it; one of several
-    // pieces is gathered in `actual`, then kept at its own size.
-    std::u32string_view pieza;
-    std::u32string actual;
-    bool juntando = false;
+namespace {
+
+// Splits as DividirEstructurado does into `componentes`, as many as it holds; how many the text
+// has, up to that, and whether any holds more than spaces.
+std::pair<std::size_t, bool> Dividir(std::u32string_view texto,
+                                     std::span<std::vector<std::u32string>> componentes) {
+    const std::size_t maximo = componentes.size();
+    bool conTexto = false;
     std::size_t componente = 0;
-    const auto juntar = [&] {
-        if (!juntando) {
-            actual.assign(pieza);
-            juntando = true;
+    // The values kept so far in each component; those past them are dropped at the end, and the
+    // room of those before is used again.
+    std::size_t valores = 0;
+    std::u32string* actual = nullptr;  // the value being gathered, once it has a character
+    const auto empezar = [&]() -> std::u32string& {
+        if (actual == nullptr) {
+            std::vector<std::u32string>& destino = componentes[componente];
+            if (valores == destino.size()) {
+                destino.emplace_back();
+            }
+            actual = &destino[valores];
+            actual->clear();
         }
+        return *actual;
     };
     const auto anadir = [&](std::u32string_view parte) {
-        valor.conTexto =
-            valor.conTexto || parte.find_first_not_of(U' ') != std::u32string_view::npos;
-        if (componente >= maximo || parte.empty()) {
-            return;
+        conTexto = conTexto || parte.find_first_not_of(U' ') != std::u32string_view::npos;
+        if (componente < maximo && !parte.empty()) {
+            empezar() += parte;
         }
-        if (!juntando && pieza.empty()) {
-            pieza = parte;
-            return;
-        }
-        juntar();
-        actual += parte;
     };
-    // A character that is no part of the text, so never kept by view.
     const auto anadirCaracter = [&](char32_t caracter) {
-        valor.conTexto = valor.conTexto || caracter != U' ';
+        conTexto = conTexto || caracter != U' ';
         if (componente < maximo) {
-            juntar();
-            actual += caracter;
+            empezar() += caracter;
         }
     };
     const auto cerrarValor = [&] {
-        const std::u32string_view cerrado = juntando ? std::u32string_view(actual) : pieza;
-        if (!cerrado.empty() && componente < maximo) {
-            valor.componentes.back().emplace_back(cerrado);
+        if (actual != nullptr) {
+            ++valores;
+            actual = nullptr;
         }
-        pieza = {};
-        actual.clear();
-        juntando = false;
+    };
+    const auto cerrarComponente = [&] {
+        cerrarValor();
+        if (componente < maximo) {
+            componentes[componente].resize(valores);
+        }
+        valores = 0;
     };
     std::size_t i = 0;
     while (i < texto.size()) {
@@ -144,10 +153,8 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
         const char32_t c = texto[fin];
         i = fin + 1;
         if (c == U';') {
-            cerrarValor();
-            if (++componente < maximo) {
-                valor.componentes.emplace_back();
-            }
+            cerrarComponente();
+            ++componente;
         } else if (c == U',') {
             cerrarValor();
         } else if (i == texto.size()) {
@@ -157,14 +164,33 @@ ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t max
             const char32_t escapado = CaracterEscapado(siguiente);
             // An unknown escape keeps its backslash, which alone gives no text.
             if (escapado == 0 && componente < maximo) {
-                juntar();
-                actual += U'\\';
+                empezar() += U'\\';
             }
             anadirCaracter(escapado != 0 ? escapado : siguiente);
         }
     }
-    cerrarValor();
+    cerrarComponente();
+    const std::size_t vistos = std::min(componente + 1, maximo);
+    for (std::size_t k = vistos; k < maximo; ++k) {
+        componentes[k].clear();
+    }
+    return {vistos, conTexto};
+}
+
+}  // namespace
+
+ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo) {
+    ValorEstructurado valor;
+    valor.componentes.resize(std::min(maximo, texto.size() + 1));
+    const auto [vistos, conTexto] = Dividir(texto, valor.componentes);
+    valor.componentes.resize(std::max<std::size_t>(vistos, 1));
+    valor.conTexto = conTexto;
     return valor;
+}
+
+bool DividirEstructurado(std::u32string_view texto,
+                         std::span<std::vector<std::u32string>> componentes) {
+    return Dividir(texto, componentes).second;
 }
 
 Juego JuegoDe(std::string_view nombre) {

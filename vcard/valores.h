@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ std::string DecodificarQuotedPrintable(std::string_view texto);
 // A text value with its escapes resolved; an unknown escape, and a backslash that ends the
 // value, stay as they were written.
 std::u32string TextoSinEscapes(std::u32string_view texto);
+// The same into `resultado`, whose room is kept from one value to the next.
+void TextoSinEscapes(std::u32string_view texto, std::u32string& resultado);
 
 // The first components of a structured value (split at ';'), each split into its values (at
 // ','), escapes resolved and empty values left out. `conTexto` tells whether any component,
@@ -28,6 +31,10 @@ struct ValorEstructurado {
 };
 
 ValorEstructurado DividirEstructurado(std::u32string_view texto, std::size_t maximo);
+// The same into `componentes`, as many as it holds (those the text lacks left empty), the room of
+// their values kept from one value to the next; returns `conTexto`.
+bool DividirEstructurado(std::u32string_view texto,
+                         std::span<std::vector<std::u32string>> componentes);
 
 // How a value's bytes are read as text.
 enum class Juego {

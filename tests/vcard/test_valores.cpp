@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "vcard/utf8.h"
 #include "vcard/valores.h"
 
 using namespace tulmira;
@@ -130,6 +131,15 @@ void TestValores::juegos_data() {
     QTest::newRow("UTF-8 is strict") << QByteArray("UTF-8") << latin1 << false << "";
     QTest::newRow("UTF-8 refuses surrogates")
         << QByteArray("UTF-8") << QByteArray("\xED\xA0\x80") << false << "";
+    QTest::newRow("UTF-8 refuses overlong forms")
+        << QByteArray("UTF-8") << QByteArray("\xC0\xAF") << false << "";
+    QTest::newRow("UTF-8 refuses code points past U+10FFFF")
+        << QByteArray("UTF-8") << QByteArray("\xF4\x90\x80\x80") << false << "";
+    QTest::newRow("UTF-8 refuses a sequence cut at the end")
+        << QByteArray("UTF-8") << QByteArray("abcdefgh\xE2\x82") << false << "";
+    QTest::newRow("UTF-8 after a run of ASCII")
+        << QByteArray("UTF-8") << QByteArray("abcdefghijk\xF0\x9F\x98\x80") << true
+        << "abcdefghijk\U0001F600";
     QTest::newRow("US-ASCII is read as UTF-8")
         << QByteArray("US-ASCII") << utf8 << true << "Ibáñez";
     QTest::newRow("US-ASCII as strict") << QByteArray("US-ASCII") << latin1 << false << "";
@@ -158,6 +168,10 @@ void TestValores::juegos() {
     QCOMPARE(decodificado.has_value(), valido);
     if (decodificado) {
         QCOMPARE(Texto(*decodificado), texto);
+    }
+    // What the import checks, without decoding, of the values it does not keep.
+    if (leido == Juego::Utf8) {
+        QCOMPARE(EsUtf8({bytes.constData(), std::size_t(bytes.size())}), valido);
     }
 }
 

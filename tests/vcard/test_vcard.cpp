@@ -62,6 +62,67 @@ std::vector<TarjetaImportada> Importar(const std::string& bytes, const std::stri
     return tarjetas;
 }
 
+// The same as the import reads them: into one card and one mapping's room, keeping only what it
+// maps.
+std::vector<TarjetaImportada> ImportarComoLaImportacion(const std::string& bytes) {
+    std::istringstream entrada(bytes);
+    LectorVcard lector(entrada, "prueba.vcf", LectorVcard::Conservar::Campos);
+    TarjetaLeida leida;
+    EspacioMapeo espacio;
+    std::vector<TarjetaImportada> tarjetas;
+    while (lector.Siguiente(leida)) {
+        tarjetas.push_back(Mapear(leida, {}, espacio));
+    }
+    return tarjetas;
+}
+
+// Every field of a card the reader gives, in one line.
+QString Volcado(const TarjetaLeida& t) {
+    const auto texto = [](const std::u32string& valor) {
+        return '[' + QString::fromUcs4(valor.data(), qsizetype(valor.size())) + ']';
+    };
+    const auto opcional = [&](const std::optional<std::u32string>& valor) {
+        return valor ? texto(*valor) : QStringLiteral("-");
+    };
+    const auto valores = [&](const std::vector<std::u32string>& lista) {
+        QString unidos = "{";
+        for (const std::u32string& valor : lista) {
+            unidos += texto(valor);
+        }
+        return unidos + '}';
+    };
+    const auto tramo = [](TramoLineas lineas) {
+        return QStringLiteral("%1-%2").arg(lineas.inicio).arg(lineas.fin);
+    };
+    const LineasTarjeta& l = t.lineas;
+    return QStringList{QString::number(t.numero),
+                       NombreDefecto(t.defecto),
+                       QString::number(t.lineaDefecto),
+                       QString::fromStdString(t.juegoDeCaracteres),
+                       texto(t.prodid),
+                       QString::number(t.tieneN),
+                       valores(t.apellidos),
+                       valores(t.nombres),
+                       valores(t.adicionales),
+                       opcional(t.fn),
+                       opcional(t.organizacion),
+                       valores(t.calle),
+                       opcional(t.telefono),
+                       opcional(t.email),
+                       opcional(t.uid),
+                       texto(t.textoN),
+                       texto(t.textoAdr),
+                       QString::number(t.version21),
+                       tramo(l.tarjeta),
+                       QString::number(l.lineaEnd),
+                       tramo(l.n),
+                       tramo(l.fn),
+                       tramo(l.adr),
+                       tramo(l.tel),
+                       tramo(l.email)}
+        .join(' ');
+}
+
 // One card in a line: its five fields trimmed and joined by '|', then what was reported; or why
 // it was refused.
 QString Resumen(const TarjetaImportada& tarjeta) {
@@ -188,6 +249,8 @@ private slots:
     void lectura();
     void formas_data();
     void formas();
+    void tarjetaReutilizada_data();
+    void tarjetaReutilizada();
     void limites();
 
     void mapeo_data();
@@ -609,6 +672,7 @@ void TestVcard::lectura() {
     for (std::size_t i = 0; i < leidas.size(); ++i) {
         QCOMPARE(leidas[i].numero, i + 1);
     }
+    QCOMPARE(Resumenes(ImportarComoLaImportacion(Cadena(Fixture(fixture)))), tarjetas);
 }
 
 void TestVcard::formas_data() {
@@ -700,6 +764,52 @@ void TestVcard::formas() {
     QFETCH(QByteArray, entrada);
     QFETCH(QStringList, tarjetas);
     QCOMPARE(Resumenes(Importar(Cadena(entrada))), tarjetas);
+    QCOMPARE(Resumenes(ImportarComoLaImportacion(Cadena(entrada))), tarjetas);
+}
+
+void TestVcard::tarjetaReutilizada_data() {
+    QTest::addColumn<QByteArray>("entrada");
+    const QByteArray completa =
+        "PRODID:-//x\\,y\r\nUID:u-1\r\nN:Ruiz,Gil;Ana;Sol;;\r\nFN:Ana Ruiz\r\nORG:Acme\\, "
+        "S.A.;I+D\r\n"
+        "ADR;PREF=1:a;b;Sol 1,2;;;;\r\nTEL:600\r\nEMAIL:a@x\r\n";
+    for (const char* fixture : {"v21-quoted-printable.vcf", "v30-folded.vcf", "v40-pref.vcf",
+                                "v40-uri.vcf", "agent.vcf", "malformed.vcf", "bad-charset.vcf"}) {
+        QTest::newRow(fixture) << Fixture(fixture);
+    }
+    // What a card lacks must not be taken from the one before it, nor its line numbers.
+    QTest::newRow("a full card, then cards each lacking more")
+        << Tarjeta("3.0", completa) + Tarjeta("4.0", "FN:  \r\nADR:;;;;;;\r\nTEL: \r\n") +
+               Tarjeta("3.0", "") + Tarjeta("2.1", completa) + Tarjeta("3.0", "N:;Luis;;;\r\n");
+    QTest::newRow("a broken card between two full ones")
+        << Tarjeta("3.0", completa) + "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Abad;;;;\r\nTEL:7\r\n" +
+               Tarjeta("3.0", completa);
+}
+
+void TestVcard::tarjetaReutilizada() {
+    QFETCH(QByteArray, entrada);
+    std::istringstream nuevas(Cadena(entrada));
+    LectorVcard lectorNuevas(nuevas, "prueba.vcf");
+    std::istringstream reutilizada(Cadena(entrada));
+    LectorVcard lectorReutilizada(reutilizada, "prueba.vcf");
+    std::istringstream campos(Cadena(entrada));
+    LectorVcard lectorCampos(campos, "prueba.vcf", LectorVcard::Conservar::Campos);
+    TarjetaLeida una;
+    TarjetaLeida otra;
+    while (const auto nueva = lectorNuevas.Siguiente()) {
+        QVERIFY(lectorReutilizada.Siguiente(una));
+        QCOMPARE(Volcado(una), Volcado(*nueva));
+        // Only the values an import does not map are left out.
+        QVERIFY(lectorCampos.Siguiente(otra));
+        TarjetaLeida sinEllos = *nueva;
+        sinEllos.prodid.clear();
+        sinEllos.uid.reset();
+        sinEllos.textoN.clear();
+        sinEllos.textoAdr.clear();
+        QCOMPARE(Volcado(otra), Volcado(sinEllos));
+    }
+    QVERIFY(!lectorReutilizada.Siguiente(una));
+    QVERIFY(!lectorCampos.Siguiente(otra));
 }
 
 void TestVcard::limites() {
