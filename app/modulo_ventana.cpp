@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QApplication>
-#include <QFile>
 
 #include "app/codigos_salida.h"
 #include "app/sin_pantalla.h"
@@ -16,7 +18,7 @@
 #include "ui/ventana_accesible.h"
 
 extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
-                                                 const QStringList& archivos) {
+                                                 const std::vector<std::string>& archivos) {
     static_assert(std::is_same_v<decltype(&TulmiraAbrirVentana), tulmira::EntradaVentana>);
     // Before QApplication, which aborts when it finds no display.
     if (const std::optional<std::string> sinPantalla = tulmira::SinPantalla(argc, argv)) {
@@ -35,12 +37,10 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     tulmira::frmPersonas ventana;
     ventana.Form_Load();
     ventana.show();
-    if (!archivos.isEmpty()) {
-        std::vector<std::filesystem::path> rutas;
-        for (const QString& archivo : archivos) {
-            rutas.emplace_back(QFile::encodeName(archivo).toStdString());
-        }
-        ventana.ProponerImportacion(rutas);
+    if (!archivos.empty()) {
+        // The bytes QFile::encodeName would give: the program lets through only names Qt reads.
+        ventana.ProponerImportacion(
+            std::vector<std::filesystem::path>(archivos.begin(), archivos.end()));
     }
     return QApplication::exec();
 }
