@@ -170,6 +170,7 @@ std::string Unir(const std::vector<std::string>& elementos, std::string_view sep
 std::string Enumerar(std::string_view uno, std::string_view varios,
                      const std::vector<std::string>& elementos) {
     std::vector<std::string> citados;
+    citados.reserve(elementos.size());
     for (const std::string& elemento : elementos) {
         citados.push_back(Citar(elemento));
     }
@@ -181,6 +182,7 @@ std::string ErrorDeAnalisis(const AnalizadorOpciones& analizador,
     const std::vector<std::string>& desconocidas = analizador.Desconocidas();
     if (!desconocidas.empty()) {
         std::vector<std::string> escritas;
+        escritas.reserve(desconocidas.size());
         for (const std::string& nombre : desconocidas) {
             escritas.push_back(ComoSeEscribio(nombre, argumentos));
         }
