@@ -39,7 +39,7 @@ const std::string kSalidaEstandar(kNombreSalidaEstandar);
 const std::string kEntradaEstandar(kNombreEntradaEstandar);
 
 // Names as the user typed them, in the bytes the system gives and takes.
-fs::path Ruta(const QString& nombre) {
+fs::path Ruta(const std::string& nombre) {
     return {BytesDelNombre(nombre)};
 }
 
@@ -102,8 +102,8 @@ int ExportarPorDescriptor(int fd, const std::string& nombre, const Orden& orden)
 }
 
 int ExportarVcard(const Orden& orden) {
-    const QString& archivo = orden.archivos.front();
-    if (archivo == QStringLiteral("-")) {
+    const std::string& archivo = orden.archivos.front();
+    if (archivo == "-") {
         return ExportarPorDescriptor(STDOUT_FILENO, kSalidaEstandar, orden);
     }
     const fs::path destino = Ruta(archivo);
@@ -144,8 +144,8 @@ int Importar(const Orden& orden) {
             importacion.LeerArchivo(archivo);
         }
     } else {
-        for (const QString& archivo : orden.archivos) {
-            if (archivo == QStringLiteral("-")) {
+        for (const std::string& archivo : orden.archivos) {
+            if (archivo == "-") {
                 LecturaFd buffer(STDIN_FILENO, kEntradaEstandar);
                 std::istream entrada(&buffer);
                 importacion.LeerFlujo(entrada, kEntradaEstandar);

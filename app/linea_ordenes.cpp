@@ -8,73 +8,72 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QFile>
-#include <QList>
-
+#include "app/analizador_opciones.h"
 #include "textos/citar.h"
 #include "textos/codificacion_local.h"
+#include "vcard/utf8.h"
 #include "vcard/version.h"
 
 namespace tulmira {
 
 namespace {
 
-const QString kUso = QStringLiteral("Uso: tulmira [OPCIÓN…] [ARCHIVO.vcf…]\n");
+constexpr std::string_view kUso = "Uso: tulmira [OPCIÓN…] [ARCHIVO.vcf…]\n";
 
-const QString kExportarVcard = QStringLiteral("exportar-vcard");
-const QString kExportarVdir = QStringLiteral("exportar-vdir");
-const QString kImportarVcard = QStringLiteral("importar-vcard");
-const QString kImportarVdir = QStringLiteral("importar-vdir");
-const QString kSincronizarVdir = QStringLiteral("sincronizar-vdir");
-const QString kVersionVcard = QStringLiteral("version-vcard");
+constexpr std::string_view kExportarVcard = "exportar-vcard";
+constexpr std::string_view kExportarVdir = "exportar-vdir";
+constexpr std::string_view kImportarVcard = "importar-vcard";
+constexpr std::string_view kImportarVdir = "importar-vdir";
+constexpr std::string_view kSincronizarVdir = "sincronizar-vdir";
+constexpr std::string_view kVersionVcard = "version-vcard";
+
+// What UTF-8 decoding as Qt does it takes off the start of a text.
+constexpr std::string_view kMarcaDeOrden = "\xEF\xBB\xBF";
+
+struct OpcionPropia {
+    std::string_view letra;  // none if empty
+    std::string_view nombre;
+    std::string_view valor;  // the value's name in the help; none if empty
+    std::string_view descripcion;
+};
 
 // The program's own options, in the order the help lists them. A line break in a description
 // continues it in the same column.
-QList<QCommandLineOption> OpcionesPropias() {
-    return {
-        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                           QStringLiteral("Muestra esta ayuda y termina.")),
-        QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
-                           QStringLiteral("Muestra la versión y termina.")),
-        QCommandLineOption(kExportarVcard,
-                           QStringLiteral("Escribe los contactos en ARCHIVO como vCard\n"
-                                          "(«-»: en la salida estándar) y termina."),
-                           QStringLiteral("ARCHIVO")),
-        QCommandLineOption(kVersionVcard,
-                           QStringLiteral("La versión de vCard que se exporta: 3.0 (la\n"
-                                          "predeterminada) o 4.0."),
-                           QStringLiteral("VERSIÓN")),
-        QCommandLineOption(kExportarVdir,
-                           QStringLiteral("Escribe cada contacto en DIRECTORIO/UID.vcf, borra\n"
-                                          "los que escribió para contactos que ya no están\n"
-                                          "y termina."),
-                           QStringLiteral("DIRECTORIO")),
-        QCommandLineOption(kImportarVcard,
-                           QStringLiteral("Añade los contactos de los archivos vCard\n"
-                                          "(«-»: de la entrada estándar) y termina."),
-                           QStringLiteral("ARCHIVO…")),
-        QCommandLineOption(kImportarVdir,
-                           QStringLiteral("Añade los contactos de los archivos .vcf de\n"
-                                          "DIRECTORIO y termina."),
-                           QStringLiteral("DIRECTORIO")),
-        QCommandLineOption(kSincronizarVdir,
-                           QStringLiteral("Lleva a DIRECTORIO los cambios de los contactos y a\n"
-                                          "los contactos los de sus archivos .vcf, desde la\n"
-                                          "última sincronización, y termina."),
-                           QStringLiteral("DIRECTORIO")),
-    };
-}
+constexpr std::array<OpcionPropia, 8> kOpcionesPropias = {{
+    {"h", "help", "", "Muestra esta ayuda y termina."},
+    {"v", "version", "", "Muestra la versión y termina."},
+    {"", kExportarVcard, "ARCHIVO",
+     "Escribe los contactos en ARCHIVO como vCard\n"
+     "(«-»: en la salida estándar) y termina."},
+    {"", kVersionVcard, "VERSIÓN",
+     "La versión de vCard que se exporta: 3.0 (la\n"
+     "predeterminada) o 4.0."},
+    {"", kExportarVdir, "DIRECTORIO",
+     "Escribe cada contacto en DIRECTORIO/UID.vcf, borra\n"
+     "los que escribió para contactos que ya no están\n"
+     "y termina."},
+    {"", kImportarVcard, "ARCHIVO…",
+     "Añade los contactos de los archivos vCard\n"
+     "(«-»: de la entrada estándar) y termina."},
+    {"", kImportarVdir, "DIRECTORIO",
+     "Añade los contactos de los archivos .vcf de\n"
+     "DIRECTORIO y termina."},
+    {"", kSincronizarVdir, "DIRECTORIO",
+     "Lleva a DIRECTORIO los cambios de los contactos y a\n"
+     "los contactos los de sus archivos .vcf, desde la\n"
+     "última sincronización, y termina."},
+}};
 
 struct OpcionAccion {
-    const QString& nombre;
+    std::string_view nombre;
     Accion accion;
 };
 
 // The options that run without a window; at most one of them at a time.
-const std::array<OpcionAccion, 5> kAcciones = {{
+constexpr std::array<OpcionAccion, 5> kAcciones = {{
     {kExportarVcard, Accion::ExportarVcard},
     {kExportarVdir, Accion::ExportarVdir},
     {kImportarVcard, Accion::ImportarVcard},
@@ -83,7 +82,7 @@ const std::array<OpcionAccion, 5> kAcciones = {{
 }};
 
 struct OpcionQt {
-    const char* nombre;
+    std::string_view nombre;
     bool conValor;
 };
 
@@ -107,170 +106,183 @@ constexpr std::array<OpcionQt, 16> kOpcionesQt = {{
     {"widgetcount", false},
 }};
 
-QList<QCommandLineOption> OpcionesQt() {
-    QList<QCommandLineOption> opciones;
-    for (const OpcionQt& opcion : kOpcionesQt) {
-        QCommandLineOption qt(QString::fromLatin1(opcion.nombre));
-        if (opcion.conValor) {
-            qt.setValueName(QStringLiteral("VALOR"));
+std::vector<OpcionLinea> OpcionesConocidas() {
+    std::vector<OpcionLinea> opciones;
+    for (const OpcionPropia& opcion : kOpcionesPropias) {
+        OpcionLinea linea;
+        if (!opcion.letra.empty()) {
+            linea.nombres.push_back(opcion.letra);
         }
-        qt.setFlags(QCommandLineOption::HiddenFromHelp);
-        opciones.append(qt);
+        linea.nombres.push_back(opcion.nombre);
+        linea.conValor = !opcion.valor.empty();
+        opciones.push_back(std::move(linea));
+    }
+    for (const OpcionQt& opcion : kOpcionesQt) {
+        opciones.push_back({{opcion.nombre}, opcion.conValor});
     }
     return opciones;
 }
 
-bool TomaValor(const QString& nombre) {
-    for (const QCommandLineOption& opcion : OpcionesPropias() + OpcionesQt()) {
-        if (opcion.names().contains(nombre)) {
-            return !opcion.valueName().isEmpty();
-        }
+// The length of UTF-8 text in UTF-16 code units, which the help's columns and an option's dashes
+// have always been counted in.
+std::size_t LargoUtf16(std::string_view utf8) {
+    std::size_t largo = 0;
+    for (const char c : utf8) {
+        const auto octeto = static_cast<unsigned char>(c);
+        // A character's first octet counts one; one of four octets stands for two.
+        largo += ((octeto & 0xC0U) != 0x80 ? 1 : 0) + (octeto >= 0xF0 ? 1 : 0);
     }
-    return false;
+    return largo;
 }
 
-QString Nombrar(const QString& nombre) {
-    return (nombre.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + nombre;
+std::string Nombrar(std::string_view nombre) {
+    return (LargoUtf16(nombre) == 1 ? "-" : "--") + std::string(nombre);
 }
 
 // The option as the user typed it, dashes included, which the parser's names leave out.
-QString ComoSeEscribio(const QString& nombre, const QStringList& argumentos) {
-    for (qsizetype i = 1; i < argumentos.size(); ++i) {
-        const QString& argumento = argumentos[i];
-        if (argumento == QStringLiteral("--")) {
+std::string ComoSeEscribio(const std::string& nombre, const std::vector<std::string>& argumentos) {
+    for (std::size_t i = 1; i < argumentos.size(); ++i) {
+        const std::string& argumento = argumentos[i];
+        if (argumento == "--") {
             break;
         }
-        const qsizetype guiones = argumento.startsWith(QStringLiteral("--")) ? 2 : 1;
-        QString escrito = argumento.section(u'=', 0, 0);
-        if (argumento.startsWith(u'-') && escrito.mid(guiones) == nombre) {
-            return escrito;
+        const std::size_t guiones = argumento.starts_with("--") ? 2 : 1;
+        const std::string_view escrito = std::string_view(argumento).substr(0, argumento.find('='));
+        if (argumento.starts_with('-') &&
+            escrito.substr(std::min(guiones, escrito.size())) == nombre) {
+            return std::string(escrito);
         }
     }
     return Nombrar(nombre);
 }
 
-QString Citar(const QString& texto) {
-    return QString::fromStdString(tulmira::Citar(texto.toStdString()));
-}
-
-QString Enumerar(const QString& uno, const QString& varios, const QStringList& elementos) {
-    QStringList citados;
-    for (const QString& elemento : elementos) {
-        citados.append(Citar(elemento));
-    }
-    return (citados.size() == 1 ? uno : varios) + QStringLiteral(": ") +
-           citados.join(QStringLiteral(", ")) + u'.';
-}
-
-QString ErrorDeAnalisis(const QCommandLineParser& analizador, const QStringList& argumentos) {
-    const QStringList desconocidas = analizador.unknownOptionNames();
-    if (!desconocidas.isEmpty()) {
-        QStringList escritas;
-        for (const QString& nombre : desconocidas) {
-            escritas.append(ComoSeEscribio(nombre, argumentos));
+std::string Unir(const std::vector<std::string>& elementos, std::string_view separador) {
+    std::string texto;
+    for (std::size_t i = 0; i < elementos.size(); ++i) {
+        if (i > 0) {
+            texto += separador;
         }
-        return Enumerar(QStringLiteral("opción desconocida"),
-                        QStringLiteral("opciones desconocidas"), escritas);
+        texto += elementos[i];
     }
-    // The remaining errors are a value missing or one too many; the parser's English text
-    // names the option, as typed, between single quotes.
-    const QString texto = analizador.errorText();
-    const qsizetype inicio = texto.indexOf(u'\'');
-    const qsizetype fin = texto.indexOf(u'\'', inicio + 1);
-    if (inicio < 0 || fin < 0) {
-        return QStringLiteral("la línea de órdenes no es válida.");
-    }
-    const QString escrita = texto.mid(inicio + 1, fin - inicio - 1);
-    QString nombre = escrita;
-    while (nombre.startsWith(u'-')) {
-        nombre.remove(0, 1);
-    }
-    if (TomaValor(nombre)) {
-        return QStringLiteral("falta el valor de la opción %1.").arg(Citar(escrita));
-    }
-    return QStringLiteral("la opción %1 no admite valor.").arg(Citar(escrita));
-}
-
-QString TextoAyuda() {
-    const QList<QCommandLineOption> opciones = OpcionesPropias();
-    QStringList columnas;
-    for (const QCommandLineOption& opcion : opciones) {
-        QStringList nombres;
-        for (const QString& nombre : opcion.names()) {
-            nombres.append(Nombrar(nombre));
-        }
-        QString columna = nombres.join(QStringLiteral(", "));
-        if (!opcion.valueName().isEmpty()) {
-            columna += u' ' + opcion.valueName();
-        }
-        columnas.append(columna);
-    }
-    qsizetype ancho = 0;
-    for (const QString& columna : columnas) {
-        ancho = std::max(ancho, columna.size());
-    }
-
-    QString texto = kUso + QStringLiteral(
-                               "Libreta de contactos. Sin opciones, abre la ventana, que guarda "
-                               "los contactos\nen el archivo personas.dat del directorio "
-                               "actual.\n\nOpciones:\n");
-    const QString sangria = QStringLiteral("\n") + QString(ancho + 4, u' ');
-    for (qsizetype i = 0; i < opciones.size(); ++i) {
-        texto += QStringLiteral("  ") + columnas[i].leftJustified(ancho + 2) +
-                 QString(opciones[i].description()).replace(u'\n', sangria) + u'\n';
-    }
-    texto += QStringLiteral(
-        "\nCon archivos como argumentos, abre la ventana y propone importar sus contactos.\n"
-        "También acepta las opciones de Qt, como -style ESTILO o -platform PLATAFORMA.\n");
     return texto;
 }
 
-QString TextoVersion() {
-    return QStringLiteral(
-               "tulmira %1\n"
-               "Copyright © 2026 The Tulmira authors\n"
-               "Licencia GPLv3+: GNU GPL versión 3 o posterior "
-               "<https://gnu.org/licenses/gpl.html>.\n"
-               "Esto es software libre: puede modificarlo y redistribuirlo.\n"
-               "No hay NINGUNA GARANTÍA, en la medida que lo permita la ley.\n")
-        .arg(QString::fromLatin1(kVersionTulmira.data(),
-                                 static_cast<qsizetype>(kVersionTulmira.size())));
+std::string Enumerar(std::string_view uno, std::string_view varios,
+                     const std::vector<std::string>& elementos) {
+    std::vector<std::string> citados;
+    citados.reserve(elementos.size());
+    for (const std::string& elemento : elementos) {
+        citados.push_back(Citar(elemento));
+    }
+    return std::string(citados.size() == 1 ? uno : varios) + ": " + Unir(citados, ", ") + '.';
 }
 
-Orden Salir(int codigo, const QString& salida, const QString& error = {}) {
+std::string ErrorDeAnalisis(const AnalizadorOpciones& analizador,
+                            const std::vector<std::string>& argumentos) {
+    const std::vector<std::string>& desconocidas = analizador.Desconocidas();
+    if (!desconocidas.empty()) {
+        std::vector<std::string> escritas;
+        escritas.reserve(desconocidas.size());
+        for (const std::string& nombre : desconocidas) {
+            escritas.push_back(ComoSeEscribio(nombre, argumentos));
+        }
+        return Enumerar("opción desconocida", "opciones desconocidas", escritas);
+    }
+    // Otherwise the last option given without its value or with one too many.
+    const std::optional<ValorIndebido>& indebido = analizador.Indebido();
+    if (!indebido) {
+        return "la línea de órdenes no es válida.";
+    }
+    if (indebido->tipo == ValorIndebido::Tipo::Falta) {
+        return "falta el valor de la opción " + Citar(indebido->escrita) + '.';
+    }
+    return "la opción " + Citar(indebido->escrita) + " no admite valor.";
+}
+
+std::string TextoAyuda() {
+    std::vector<std::string> columnas;
+    std::size_t ancho = 0;
+    for (const OpcionPropia& opcion : kOpcionesPropias) {
+        std::string columna = opcion.letra.empty() ? std::string() : Nombrar(opcion.letra) + ", ";
+        columna += Nombrar(opcion.nombre);
+        if (!opcion.valor.empty()) {
+            columna += ' ' + std::string(opcion.valor);
+        }
+        ancho = std::max(ancho, LargoUtf16(columna));
+        columnas.push_back(std::move(columna));
+    }
+
+    std::string texto =
+        std::string(kUso) +
+        "Libreta de contactos. Sin opciones, abre la ventana, que guarda los contactos\n"
+        "en el archivo personas.dat del directorio actual.\n\nOpciones:\n";
+    const std::string sangria = '\n' + std::string(ancho + 4, ' ');
+    for (std::size_t i = 0; i < kOpcionesPropias.size(); ++i) {
+        texto += "  " + columnas[i] + std::string(ancho + 2 - LargoUtf16(columnas[i]), ' ');
+        for (const char c : kOpcionesPropias[i].descripcion) {
+            texto += c == '\n' ? sangria : std::string(1, c);
+        }
+        texto += '\n';
+    }
+    texto +=
+        "\nCon archivos como argumentos, abre la ventana y propone importar sus contactos.\n"
+        "También acepta las opciones de Qt, como -style ESTILO o -platform PLATAFORMA.\n";
+    return texto;
+}
+
+std::string TextoVersion() {
+    return "tulmira " + std::string(kVersionTulmira) +
+           "\n"
+           "Copyright © 2026 The Tulmira authors\n"
+           "Licencia GPLv3+: GNU GPL versión 3 o posterior "
+           "<https://gnu.org/licenses/gpl.html>.\n"
+           "Esto es software libre: puede modificarlo y redistribuirlo.\n"
+           "No hay NINGUNA GARANTÍA, en la medida que lo permita la ley.\n";
+}
+
+Orden Salir(int codigo, std::string salida, std::string error = {}) {
     Orden orden;
     orden.accion = Accion::Terminar;
     orden.codigo = codigo;
-    orden.salida = salida;
-    orden.error = error;
+    orden.salida = std::move(salida);
+    orden.error = std::move(error);
     return orden;
 }
 
-Orden UsoIncorrecto(const QString& error) {
-    return Salir(kSalidaUsoIncorrecto, {},
-                 QStringLiteral("tulmira: ") + error + u'\n' + TextoAyuda());
+Orden UsoIncorrecto(const std::string& error) {
+    return Salir(kSalidaUsoIncorrecto, {}, "tulmira: " + error + '\n' + TextoAyuda());
 }
 
-bool Escribir(std::FILE* destino, const QString& texto) {
-    const std::string bytes = TextoLocal(texto.toStdString());
+bool Escribir(std::FILE* destino, const std::string& texto) {
+    const std::string bytes = TextoLocal(texto);
     return std::fwrite(bytes.data(), 1, bytes.size(), destino) == bytes.size() &&
            std::fflush(destino) == 0;
 }
 
-// An argument's bytes as the locale reads them; nothing if it cannot.
-std::optional<QString> Argumento(const char* bytes) {
-    const std::optional<std::string> utf8 = Utf8DesdeLocal(bytes);
+// An argument's bytes as the locale reads them; nothing if it cannot. Without the byte order mark
+// it may start with, which the command line has always read without.
+std::optional<std::string> Argumento(const char* bytes) {
+    std::optional<std::string> utf8 = Utf8DesdeLocal(bytes);
     // Back in the locale's encoding it must be the same bytes, or it would name another file.
     if (!utf8 || LocalDesdeUtf8(*utf8) != std::string(bytes)) {
         return std::nullopt;
     }
-    return QString::fromStdString(*utf8);
+    if (utf8->starts_with(kMarcaDeOrden)) {
+        utf8->erase(0, kMarcaDeOrden.size());
+    }
+    return utf8;
+}
+
+// Whether Qt names a file by these bytes: UTF-8 that its decoding gives back whole, which it
+// would not with a byte order mark at the start.
+bool NombreDeQt(std::string_view bytes) {
+    return DecodificarUtf8(bytes).has_value() && !bytes.starts_with(kMarcaDeOrden);
 }
 
 }  // namespace
 
-std::string BytesDelNombre(const QString& nombre) {
-    return LocalDesdeUtf8(nombre.toStdString()).value_or(std::string());
+std::string BytesDelNombre(const std::string& nombre) {
+    return LocalDesdeUtf8(nombre).value_or(std::string());
 }
 
 Orden AnalizarLineaOrdenes(int argc, char* argv[]) {
@@ -278,99 +290,90 @@ Orden AnalizarLineaOrdenes(int argc, char* argv[]) {
     if (argc <= 1) {
         return {};
     }
-    QStringList argumentos;
+    std::vector<std::string> argumentos;
     for (int i = 0; i < argc; ++i) {
-        const std::optional<QString> argumento = Argumento(argv[i]);
+        std::optional<std::string> argumento = Argumento(argv[i]);
         if (!argumento && i > 0) {
-            return UsoIncorrecto(
-                QStringLiteral("el argumento %1 (%2) no es texto válido en la codificación "
-                               "del sistema; Tulmira no puede nombrar ese archivo.")
-                    .arg(i)
-                    .arg(QString::fromStdString(CitarArchivo(argv[i]))));
+            return UsoIncorrecto("el argumento " + std::to_string(i) + " (" +
+                                 CitarArchivo(argv[i]) +
+                                 ") no es texto válido en la codificación del sistema; Tulmira "
+                                 "no puede nombrar ese archivo.");
         }
-        argumentos.append(argumento.value_or(QString()));
+        argumentos.push_back(std::move(argumento).value_or(std::string()));
     }
     Orden orden = AnalizarLineaOrdenes(argumentos);
     if (orden.accion != Accion::AbrirVentana) {
         return orden;
     }
     // The window names files as Qt does, in UTF-8 whatever the locale.
-    for (QString& archivo : orden.archivos) {
-        const QByteArray bytes = QByteArray::fromStdString(BytesDelNombre(archivo));
-        const QString enQt = QFile::decodeName(bytes);
-        if (QFile::encodeName(enQt) != bytes) {
-            return UsoIncorrecto(
-                QStringLiteral("la ventana no puede abrir %1, cuyo nombre no es UTF-8; "
-                               "impórtelo con «--importar-vcard».")
-                    .arg(QString::fromStdString(CitarArchivo(bytes.toStdString()))));
+    for (std::string& archivo : orden.archivos) {
+        std::string bytes = BytesDelNombre(archivo);
+        if (!NombreDeQt(bytes)) {
+            return UsoIncorrecto("la ventana no puede abrir " + CitarArchivo(bytes) +
+                                 ", cuyo nombre no es UTF-8; impórtelo con «--importar-vcard».");
         }
-        archivo = enQt;
+        archivo = std::move(bytes);
     }
     return orden;
 }
 
-Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
-    QCommandLineParser analizador;
-    // Qt's options are words after one dash, -style or -platform.
-    analizador.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    analizador.addOptions(OpcionesPropias() + OpcionesQt());
-
-    if (!analizador.parse(argumentos)) {
+Orden AnalizarLineaOrdenes(const std::vector<std::string>& argumentos) {
+    AnalizadorOpciones analizador(OpcionesConocidas());
+    if (!analizador.Analizar(argumentos)) {
         return UsoIncorrecto(ErrorDeAnalisis(analizador, argumentos));
     }
-    if (analizador.isSet(QStringLiteral("help"))) {
+    if (analizador.Presente("help")) {
         return Salir(kSalidaBien, TextoAyuda());
     }
-    if (analizador.isSet(QStringLiteral("version"))) {
+    if (analizador.Presente("version")) {
         return Salir(kSalidaBien, TextoVersion());
     }
 
     Orden orden;
-    QStringList pedidas;
-    QString nombre;
+    std::vector<std::string> pedidas;
+    std::string_view nombre;
     for (const OpcionAccion& opcion : kAcciones) {
-        if (analizador.isSet(opcion.nombre)) {
-            pedidas.append(Citar(Nombrar(opcion.nombre)));
+        if (analizador.Presente(opcion.nombre)) {
+            pedidas.push_back(Citar(Nombrar(opcion.nombre)));
             orden.accion = opcion.accion;
             nombre = opcion.nombre;
         }
     }
     if (pedidas.size() > 1) {
-        return UsoIncorrecto(QStringLiteral("las opciones %1 no pueden ir juntas.")
-                                 .arg(pedidas.join(QStringLiteral(" y "))));
+        return UsoIncorrecto("las opciones " + Unir(pedidas, " y ") + " no pueden ir juntas.");
     }
-    const QStringList posicionales = analizador.positionalArguments();
-    QStringList vacios;
-    for (const QString& posicional : posicionales) {
-        if (posicional.isEmpty()) {
-            vacios.append(posicional);
+    const std::vector<std::string>& posicionales = analizador.Posicionales();
+    std::vector<std::string> vacios;
+    for (const std::string& posicional : posicionales) {
+        if (posicional.empty()) {
+            vacios.push_back(posicional);
         }
     }
-    const auto noAdmitidos = [](const QStringList& argumentos) {
-        return UsoIncorrecto(Enumerar(QStringLiteral("argumento no admitido"),
-                                      QStringLiteral("argumentos no admitidos"), argumentos));
+    const auto noAdmitidos = [](const std::vector<std::string>& argumentos) {
+        return UsoIncorrecto(
+            Enumerar("argumento no admitido", "argumentos no admitidos", argumentos));
     };
-    if (!vacios.isEmpty()) {
+    if (!vacios.empty()) {
         return noAdmitidos(vacios);
     }
 
     const bool exporta =
         orden.accion == Accion::ExportarVcard || orden.accion == Accion::ExportarVdir;
-    if (analizador.isSet(kVersionVcard)) {
+    if (analizador.Presente(kVersionVcard)) {
         if (!exporta) {
             return UsoIncorrecto(
-                QStringLiteral("la opción «--version-vcard» solo vale con «--exportar-vcard» o "
-                               "«--exportar-vdir»."));
+                "la opción «--version-vcard» solo vale con «--exportar-vcard» o "
+                "«--exportar-vdir».");
         }
-        const QStringList versiones = analizador.values(kVersionVcard);
+        const std::vector<std::string>& versiones = analizador.Valores(kVersionVcard);
         if (versiones.size() > 1) {
-            return UsoIncorrecto(QStringLiteral("la opción «--version-vcard» va una sola vez."));
+            return UsoIncorrecto("la opción «--version-vcard» va una sola vez.");
         }
-        if (versiones.front() == QStringLiteral("4.0")) {
+        if (versiones.front() == "4.0") {
             orden.version = VersionVcard::V40;
-        } else if (versiones.front() != QStringLiteral("3.0")) {
-            return UsoIncorrecto(QStringLiteral("la versión de vCard %1 no vale: use 3.0 o 4.0.")
-                                     .arg(Citar(versiones.front())));
+        } else if (versiones.front() != "3.0") {
+            return UsoIncorrecto("la versión de vCard " + Citar(versiones.front()) +
+                                 " no vale: use 3.0 o 4.0.");
         }
     }
 
@@ -378,39 +381,35 @@ Orden AnalizarLineaOrdenes(const QStringList& argumentos) {
         orden.archivos = posicionales;
         return orden;
     }
-    orden.archivos = analizador.values(nombre);
-    if (orden.archivos.contains(QString())) {
-        return UsoIncorrecto(
-            QStringLiteral("falta el valor de la opción %1.").arg(Citar(Nombrar(nombre))));
+    orden.archivos = analizador.Valores(nombre);
+    if (std::ranges::find(orden.archivos, std::string()) != orden.archivos.end()) {
+        return UsoIncorrecto("falta el valor de la opción " + Citar(Nombrar(nombre)) + '.');
     }
     if (orden.accion == Accion::ImportarVcard) {
-        orden.archivos += posicionales;
+        orden.archivos.insert(orden.archivos.end(), posicionales.begin(), posicionales.end());
         return orden;
     }
     if (orden.archivos.size() > 1) {
-        return UsoIncorrecto(
-            QStringLiteral("la opción %1 va una sola vez.").arg(Citar(Nombrar(nombre))));
+        return UsoIncorrecto("la opción " + Citar(Nombrar(nombre)) + " va una sola vez.");
     }
-    if (!posicionales.isEmpty()) {
+    if (!posicionales.empty()) {
         return noAdmitidos(posicionales);
     }
     if ((orden.accion == Accion::ExportarVdir || orden.accion == Accion::SincronizarVdir) &&
-        orden.archivos.front() == QStringLiteral("-")) {
-        return UsoIncorrecto(
-            QStringLiteral("«-» no vale como directorio de %1: en las demás "
-                           "opciones es la entrada o la salida estándar; para un directorio con "
-                           "ese nombre, escriba «./-».")
-                .arg(Citar(Nombrar(nombre))));
+        orden.archivos.front() == "-") {
+        return UsoIncorrecto("«-» no vale como directorio de " + Citar(Nombrar(nombre)) +
+                             ": en las demás opciones es la entrada o la salida estándar; para "
+                             "un directorio con ese nombre, escriba «./-».");
     }
     return orden;
 }
 
 int Responder(const Orden& orden) {
-    if (!orden.error.isEmpty()) {
+    if (!orden.error.empty()) {
         Escribir(stderr, orden.error);
     }
-    if (!orden.salida.isEmpty() && !Escribir(stdout, orden.salida)) {
-        Escribir(stderr, QStringLiteral("tulmira: no se pudo escribir en la salida estándar.\n"));
+    if (!orden.salida.empty() && !Escribir(stdout, orden.salida)) {
+        Escribir(stderr, "tulmira: no se pudo escribir en la salida estándar.\n");
         return kSalidaError;
     }
     return orden.codigo;

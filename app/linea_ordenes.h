@@ -4,9 +4,7 @@
 #pragma once
 
 #include <string>
-
-#include <QString>
-#include <QStringList>
+#include <vector>
 
 #include "app/codigos_salida.h"
 #include "vcard/escritor.h"
@@ -31,18 +29,21 @@ enum class Accion {
 struct Orden {
     Accion accion = Accion::AbrirVentana;
     int codigo = kSalidaBien;
-    QString salida;
-    QString error;
-    QStringList archivos;
+    // UTF-8 text.
+    std::string salida;
+    std::string error;
+    // As typed, UTF-8 text (BytesDelNombre gives their bytes); for the window, their bytes, which
+    // are UTF-8 as Qt names files.
+    std::vector<std::string> archivos;
     VersionVcard version = VersionVcard::V30;
 };
 
 // The bytes the system gives and takes for a name the command line holds, as they were typed.
-std::string BytesDelNombre(const QString& nombre);
+std::string BytesDelNombre(const std::string& nombre);
 
-// Needs no QCoreApplication, so that it runs before anything asks for a display. Qt's own
-// options (-style, -platform, -session, ...) are accepted and left for QApplication.
-Orden AnalizarLineaOrdenes(const QStringList& argumentos);
+// The arguments as UTF-8 text, the program's first. Qt's own options (-style, -platform,
+// -session, ...) are accepted and left for QApplication.
+Orden AnalizarLineaOrdenes(const std::vector<std::string>& argumentos);
 // The same from main's own arguments, read in the locale's encoding, refusing one whose bytes
 // the locale cannot read; for the window, also a file Qt cannot name (not UTF-8).
 Orden AnalizarLineaOrdenes(int argc, char* argv[]);

@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <QApplication>
-#include <QFile>
 
 #include "app/ventana.h"
 #include "app/vigilancia_pantalla.h"
@@ -12,7 +15,7 @@
 #include "ui/ventana_accesible.h"
 
 extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
-                                                 const QStringList& archivos) {
+                                                 const std::vector<std::string>& archivos) {
     static_assert(std::is_same_v<decltype(&TulmiraAbrirVentana), tulmira::EntradaVentana>);
     // QApplication aborts when it finds no display: this says so in Spanish instead.
     tulmira::VigilanciaPantalla vigilancia(argc, argv);
@@ -31,12 +34,10 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     // Qt's texts are first needed for a menu or a dialog, which the loop opens: read as it
     // starts, before it handles anything else, they no longer keep the window from the screen.
     QMetaObject::invokeMethod(&aplicacion, &tulmira::InstalarTraduccionQt, Qt::QueuedConnection);
-    if (!archivos.isEmpty()) {
-        std::vector<std::filesystem::path> rutas;
-        for (const QString& archivo : archivos) {
-            rutas.emplace_back(QFile::encodeName(archivo).toStdString());
-        }
-        ventana.ProponerImportacion(rutas);
+    if (!archivos.empty()) {
+        // The bytes QFile::encodeName would give: the program lets through only names Qt reads.
+        ventana.ProponerImportacion(
+            std::vector<std::filesystem::path>(archivos.begin(), archivos.end()));
     }
     return QApplication::exec();
 }

@@ -63,7 +63,7 @@ int ModoDeCarga() {
 
 }  // namespace
 
-int AbrirVentana(int& argc, char** argv, const QStringList& archivos) {
+int AbrirVentana(int& argc, char** argv, const std::vector<std::string>& archivos) {
     const std::string modulo = RutaModulo();
     // Never closed: the window's code runs until the program ends. Bound as it runs: a function
     // missing from a library (a broken installation) is then reported by the dynamic linker when

@@ -256,6 +256,84 @@ void PruebaLineaOrdenes::lineaDeOrdenes_data() {
     QTest::newRow("sin archivo que importar")
         << QStringList{"--importar-vcard"} << 2
         << QStringLiteral("tulmira: falta el valor de la opción «--importar-vcard».");
+
+    // One dash or two, a letter or a word: the same option.
+    QTest::newRow("--h") << QStringList{"--h"} << 0 << ayuda;
+    QTest::newRow("-help") << QStringList{"-help"} << 0 << ayuda;
+    QTest::newRow("--v") << QStringList{"--v"} << 0 << version;
+    QTest::newRow("-version") << QStringList{"-version"} << 0 << version;
+    QTest::newRow("letras juntas")
+        << QStringList{"-hv"} << 2 << QStringLiteral("tulmira: opción desconocida: «-hv».");
+    QTest::newRow("valor tras una letra")
+        << QStringList{"-h=1"} << 2 << QStringLiteral("tulmira: la opción «-h» no admite valor.");
+    QTest::newRow("valor vacío tras =")
+        << QStringList{"--exportar-vcard="} << 2
+        << QStringLiteral("tulmira: falta el valor de la opción «--exportar-vcard».");
+    QTest::newRow("valor vacío, con un guion")
+        << QStringList{"-exportar-vcard="} << 2
+        << QStringLiteral("tulmira: falta el valor de la opción «--exportar-vcard».");
+    // A value is the next argument, whatever it looks like.
+    QTest::newRow("una opción como valor")
+        << QStringList{"--version-vcard", "--help"} << 2
+        << QStringLiteral(
+               "tulmira: la opción «--version-vcard» solo vale con «--exportar-vcard» o "
+               "«--exportar-vdir».");
+    QTest::newRow("una opción de Qt toma su valor")
+        << QStringList{"-style", "--desconocida", "--version"} << 0 << version;
+    QTest::newRow("opciones de Qt sin valor")
+        << QStringList{"-widgetcount", "--reverse", "--version"} << 0 << version;
+    QTest::newRow("valor a una opción de Qt que no lo toma")
+        << QStringList{"-reverse=1"} << 2
+        << QStringLiteral("tulmira: la opción «-reverse» no admite valor.");
+    QTest::newRow("«-» es un argumento") << QStringList{"--exportar-vdir", "d", "-"} << 2
+                                         << QStringLiteral("tulmira: argumento no admitido: «-».");
+    QTest::newRow("vacíos antes que valores que faltan")
+        << QStringList{"--importar-vcard", "", ""} << 2
+        << QStringLiteral("tulmira: argumento no admitido: «».");
+    QTest::newRow("tres que no van juntas")
+        << QStringList{"--exportar-vcard", "a", "--importar-vcard", "b", "--exportar-vdir", "c"}
+        << 2
+        << QStringLiteral(
+               "tulmira: las opciones «--exportar-vcard» y «--exportar-vdir» y «--importar-vcard» "
+               "no pueden ir juntas.");
+    // Of the values given wrongly, the last is told; an unknown option before any of them.
+    QTest::newRow("el último valor indebido")
+        << QStringList{"--help=1", "-style"} << 2
+        << QStringLiteral("tulmira: falta el valor de la opción «-style».");
+    QTest::newRow("desconocida antes que valor indebido")
+        << QStringList{"--help=1", "-x"} << 2
+        << QStringLiteral("tulmira: opción desconocida: «-x».");
+    // An unknown option is shown as the first argument before «--» that names it.
+    QTest::newRow("la misma desconocida dos veces")
+        << QStringList{"-x", "--x"} << 2
+        << QStringLiteral("tulmira: opciones desconocidas: «-x», «-x».");
+    QTest::newRow("desconocida escrita antes como valor")
+        << QStringList{"--exportar-vcard", "--x", "-x"} << 2
+        << QStringLiteral("tulmira: opción desconocida: «--x».");
+    QTest::newRow("nombre vacío") << QStringList{"-="} << 2
+                                  << QStringLiteral("tulmira: opción desconocida: «-».");
+    QTest::newRow("nombre vacío, dos guiones")
+        << QStringList{"--=1"} << 2 << QStringLiteral("tulmira: opción desconocida: «--».");
+    // «--» as a value does not end the options; one after it is then named with one dash if
+    // its name is one UTF-16 unit long, with two otherwise.
+    QTest::newRow("«--» como valor") << QStringList{"--exportar-vcard", "--", "--x"} << 2
+                                     << QStringLiteral("tulmira: opción desconocida: «-x».");
+    QTest::newRow("«--» como valor, una letra no ASCII")
+        << QStringList{"--exportar-vcard", "--", "--é"} << 2
+        << QStringLiteral("tulmira: opción desconocida: «-é».");
+    QTest::newRow("«--» como valor, fuera del plano básico")
+        << QStringList{"--exportar-vcard", "--", QStringLiteral("--\U0001D11E")} << 2
+        << QStringLiteral("tulmira: opción desconocida: «--\U0001D11E».");
+    // A byte order mark at an argument's start is passed over, as Qt's decoding always did.
+    QTest::newRow("marca de orden y opción")
+        << QStringList{QStringLiteral("\uFEFF--help")} << 0 << ayuda;
+    QTest::newRow("marca de orden sola") << QStringList{QStringLiteral("\uFEFF")} << 2
+                                         << QStringLiteral("tulmira: argumento no admitido: «».");
+    QTest::newRow("la ventana y dos marcas de orden")
+        << QStringList{QStringLiteral("\uFEFF\uFEFFa.vcf")} << 2
+        << QStringLiteral(
+               "tulmira: la ventana no puede abrir «\uFFFDa.vcf», cuyo nombre no es UTF-8; "
+               "impórtelo con «--importar-vcard».");
 }
 
 void PruebaLineaOrdenes::lineaDeOrdenes() {
