@@ -3,6 +3,7 @@
 
 #include "vcard/importacion.h"
 
+#include <algorithm>
 #include <istream>
 
 #include "store/archivo_entrada.h"
@@ -67,14 +68,15 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
         const RegistroMostrado* const mostrado = clave ? &*clave : nullptr;
         const Decision decision = m_plan.Agregar(tarjeta, mostrado);
         Anotar(leida, tarjeta, decision);
-        Guardar(std::move(tarjeta), mostrado);
+        Guardar(std::move(tarjeta), mostrado, decision);
     }
     if (!alguna) {
         m_sinTarjetas.push_back({nombre, lector.Motivo()});
     }
 }
 
-void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave) {
+void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave,
+                          const Decision& decision) {
     if (!tarjeta.persona) {
         ++m_rechazadas;
         return;
@@ -85,8 +87,26 @@ void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* cl
         m_indice.clear();
         return;
     }
-    const auto [donde, nueva] = m_indice.try_emplace(*clave, m_candidatas.size());
-    if (nueva) {
+    std::size_t indice = m_candidatas.size();
+    switch (decision.destino) {
+        case Destino::Entra:
+            // A record no card gave before: the plan has just told, so no table is asked.
+            break;
+        case Destino::Repetida: {
+            // The card the plan names is the one whose record is the candidate; candidates are
+            // kept in card order, so it is found by its place.
+            const auto previa = std::ranges::lower_bound(
+                m_candidatas, std::pair(decision.lecturaPrevia, decision.numeroPrevio), {},
+                [](const Candidata& c) { return std::pair(c.tarjeta.lectura, c.tarjeta.numero); });
+            indice = static_cast<std::size_t>(previa - m_candidatas.begin());
+            break;
+        }
+        case Destino::YaEnArchivo:
+        case Destino::Rechazada:
+            indice = m_indice.try_emplace(*clave, m_candidatas.size()).first->second;
+            break;
+    }
+    if (indice == m_candidatas.size()) {
         // Room for every record that can be a candidate while the import fits (the file's, and
         // one past those it can take), made once: a copy of the cards at each growth costs more.
         if (m_candidatas.empty()) {
@@ -94,7 +114,7 @@ void Importacion::Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* cl
         }
         m_candidatas.emplace_back(std::move(tarjeta));
     }
-    ++m_candidatas[donde->second].veces;
+    ++m_candidatas[indice].veces;
 }
 
 void Importacion::Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,

@@ -82,7 +82,8 @@ private:
         std::size_t veces = 0;
     };
 
-    void Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave);
+    void Guardar(TarjetaImportada&& tarjeta, const RegistroMostrado* clave,
+                 const Decision& decision);
     // Keeps a card with something to report, named as reports name it.
     void Anotar(const TarjetaLeida& leida, const TarjetaImportada& tarjeta,
                 const Decision& decision);
@@ -93,6 +94,7 @@ private:
     PlanImportacion m_plan;
     // Only while the import may fit, so at most the file's records and kCapacidad new ones.
     std::vector<Candidata> m_candidatas;
+    // Where the candidates equal to a record of the file are; the others the plan's Decision finds.
     std::unordered_map<RegistroMostrado, std::size_t, RegistroMostrado::Hash> m_indice;
     std::size_t m_rechazadas = 0;
     std::size_t m_lecturas = 0;  // sources read so far
