@@ -30,9 +30,6 @@ constexpr std::string_view kImportarVdir = "importar-vdir";
 constexpr std::string_view kSincronizarVdir = "sincronizar-vdir";
 constexpr std::string_view kVersionVcard = "version-vcard";
 
-// What UTF-8 decoding as Qt does it takes off the start of a text.
-constexpr std::string_view kMarcaDeOrden = "\xEF\xBB\xBF";
-
 struct OpcionPropia {
     std::string_view letra;  // none if empty
     std::string_view nombre;
@@ -259,24 +256,20 @@ bool Escribir(std::FILE* destino, const std::string& texto) {
            std::fflush(destino) == 0;
 }
 
-// An argument's bytes as the locale reads them; nothing if it cannot. Without the byte order mark
-// it may start with, which the command line has always read without.
+// An argument's bytes as the locale reads them, a byte order mark at its start included, since
+// it is part of the name; nothing if it cannot.
 std::optional<std::string> Argumento(const char* bytes) {
     std::optional<std::string> utf8 = Utf8DesdeLocal(bytes);
     // Back in the locale's encoding it must be the same bytes, or it would name another file.
     if (!utf8 || LocalDesdeUtf8(*utf8) != std::string(bytes)) {
         return std::nullopt;
     }
-    if (utf8->starts_with(kMarcaDeOrden)) {
-        utf8->erase(0, kMarcaDeOrden.size());
-    }
     return utf8;
 }
 
-// Whether Qt names a file by these bytes: UTF-8 that its decoding gives back whole, which it
-// would not with a byte order mark at the start.
+// Whether the window, which opens a file by its bytes but shows its name as Qt text, can name it.
 bool NombreDeQt(std::string_view bytes) {
-    return DecodificarUtf8(bytes).has_value() && !bytes.starts_with(kMarcaDeOrden);
+    return DecodificarUtf8(bytes).has_value();
 }
 
 }  // namespace

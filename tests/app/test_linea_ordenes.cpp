@@ -324,16 +324,6 @@ void PruebaLineaOrdenes::lineaDeOrdenes_data() {
     QTest::newRow("«--» como valor, fuera del plano básico")
         << QStringList{"--exportar-vcard", "--", QStringLiteral("--\U0001D11E")} << 2
         << QStringLiteral("tulmira: opción desconocida: «--\U0001D11E».");
-    // A byte order mark at an argument's start is passed over, as Qt's decoding always did.
-    QTest::newRow("marca de orden y opción")
-        << QStringList{QStringLiteral("\uFEFF--help")} << 0 << ayuda;
-    QTest::newRow("marca de orden sola") << QStringList{QStringLiteral("\uFEFF")} << 2
-                                         << QStringLiteral("tulmira: argumento no admitido: «».");
-    QTest::newRow("la ventana y dos marcas de orden")
-        << QStringList{QStringLiteral("\uFEFF\uFEFFa.vcf")} << 2
-        << QStringLiteral(
-               "tulmira: la ventana no puede abrir «\uFFFDa.vcf», cuyo nombre no es UTF-8; "
-               "impórtelo con «--importar-vcard».");
 }
 
 void PruebaLineaOrdenes::lineaDeOrdenes() {
@@ -455,6 +445,11 @@ void PruebaLineaOrdenes::importar_data() {
         << "Tarjeta 2 de «entrada estándar» (Carla Tres): se rechaza: está mal formada: la línea "
            "9 no es una propiedad (le falta «:»)."
         << Linea("Uno", "Ana");
+    // A byte order mark at the start of a name is part of it: not bea.vcf.
+    QTest::newRow("marca de orden en el nombre")
+        << QByteArray() << QStringList{"--importar-vcard", QStringLiteral("\uFEFFbea.vcf")}
+        << QByteArray() << 1 << QString()
+        << QStringLiteral("tulmira: No se encontró el archivo «\uFFFDbea.vcf».") << QByteArray();
     // A folded value is said, like a cut one, and refuses nothing.
     QTest::newRow("plegada")
         << QByteArray() << deEntrada << Tarjeta("\xC8\x98tef\xC4\x83nescu", "Ioan") << 0
