@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Tulmira authors
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The whole command `tulmira --exportar-vcard -` on 101 contacts beside a bare QCoreApplication
-# program started the same way (bench/qcore_vacio.cpp), with hyperfine; needs a built tree
+# The whole command `tulmira --exportar-vcard -` on 101 contacts beside a bare C++ program started
+# the same way (bench/programa_vacio.cpp), with hyperfine; needs a built tree
 # (default: build). Both print to a pipe that hyperfine discards.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,4 +16,4 @@ for i in $(seq 1000 1100); do
 done >"$work/personas.dat"
 cd "$work"
 hyperfine --shell=none --warmup 50 --runs 1000 \
-    "$build/bench/qcore_vacio" "$build/app/tulmira --exportar-vcard -"
+    "$build/bench/programa_vacio" "$build/app/tulmira --exportar-vcard -"
