@@ -65,6 +65,22 @@ bool Entrada(const Palabras& palabras, std::size_t n, EntradaEstado& e, std::str
     return true;
 }
 
+// How many entries the state starting at `resto` says on its "fin" line it has, for making room
+// for them at once; 0 when it says nothing readable, which the reading then finds.
+std::size_t EntradasAnunciadas(std::string_view resto) {
+    // Only that line starts with "fin ": the others start with a word of their own or a quote.
+    const std::size_t fin = resto.starts_with("fin ") ? 0 : resto.find("\nfin ");
+    if (fin == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view cifras = resto.substr(fin + (resto[fin] == '\n' ? 5 : 4));
+    std::size_t n = 0;
+    const std::from_chars_result leido =
+        std::from_chars(cifras.data(), cifras.data() + cifras.size(), n);
+    // Each entry takes two records' lines at least: no more room than the text can fill.
+    return leido.ec == std::errc() ? std::min({n, kMaximoEntradas, fin / (2 * kLongitudLinea)}) : 0;
+}
+
 void AnadirNumero(std::string& texto, std::int64_t numero) {
     char cifras[24];
     char* const fin = std::to_chars(std::begin(cifras), std::end(cifras), numero).ptr;
@@ -109,6 +125,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
         }
         EstadoSincronizacion& estado = estados.emplace_back();
         estado.datos = bytes;
+        estado.entradas.reserve(EntradasAnunciadas(lineas.Resto()));
         for (;;) {
             if (!(linea = lineas.Linea())) {
                 return {};
@@ -190,9 +207,16 @@ std::string TextoEstados(const std::vector<const EstadoSincronizacion*>& estados
                 AnadirNumero(texto, numero);
             }
             texto += '\n';
-            // The records as personas.dat's lines, CR LF and all.
+            // The records as personas.dat's lines, CR LF and all; most often the two are one.
             AnadirRegistro(texto, e.registro);
-            AnadirRegistro(texto, e.tarjeta);
+            if (e.tarjeta == e.registro) {
+                std::array<char, kLongitudLinea> linea;
+                const auto desde = texto.end() - static_cast<std::ptrdiff_t>(linea.size());
+                std::copy(desde, texto.end(), linea.begin());
+                texto.append(linea.data(), linea.size());
+            } else {
+                AnadirRegistro(texto, e.tarjeta);
+            }
         }
         texto += "fin ";
         AnadirNumero(texto, static_cast<std::int64_t>(estado->entradas.size()));
