@@ -7,7 +7,10 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <sstream>
+#include <utility>
 
+#include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
 #include "vcard/lectura_texto.h"
@@ -87,21 +90,25 @@ void AnadirNumero(std::string& texto, std::int64_t numero) {
     texto.append(cifras, fin);
 }
 
-// Every entry's two records, read in one go as the store reads personas.dat.
-bool LeerRegistros(const std::string& lineas, std::vector<EstadoSincronizacion>& estados) {
-    std::optional<std::vector<Persona>> registros = RegistrosDeLineas(lineas);
-    std::size_t i = 0;
-    for (EstadoSincronizacion& estado : estados) {
-        for (EntradaEstado& e : estado.entradas) {
-            for (Persona* p : {&e.registro, &e.tarjeta}) {
-                if (!registros || i == registros->size()) {
-                    return false;
+// Every entry's two records, read in one go as the store reads personas.dat, each into its place.
+bool LeerRegistros(std::string lineas, std::vector<EstadoSincronizacion>& estados) {
+    std::istringstream flujo(std::move(lineas));
+    try {
+        LectorRegistros lector(flujo, {});
+        for (EstadoSincronizacion& estado : estados) {
+            for (EntradaEstado& e : estado.entradas) {
+                for (Persona* p : {&e.registro, &e.tarjeta}) {
+                    if (lector.Fin()) {
+                        return false;
+                    }
+                    *p = lector.Leer();
                 }
-                *p = (*registros)[i++];
             }
         }
+        return lector.Fin();
+    } catch (const ErrorAlmacen&) {
+        return false;
     }
-    return registros && i == registros->size();
 }
 
 }  // namespace
@@ -150,7 +157,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
             }
         }
     }
-    if (!LeerRegistros(registros, estados)) {
+    if (!LeerRegistros(std::move(registros), estados)) {
         return {};
     }
     // Two entries for one file would pair one card twice.
