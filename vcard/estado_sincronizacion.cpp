@@ -7,7 +7,10 @@
 #include <array>
 #include <charconv>
 #include <iterator>
+#include <sstream>
+#include <utility>
 
+#include "store/error_almacen.h"
 #include "store/formato_linea.h"
 #include "vcard/hex.h"
 #include "vcard/lectura_texto.h"
@@ -65,27 +68,47 @@ bool Entrada(const Palabras& palabras, std::size_t n, EntradaEstado& e, std::str
     return true;
 }
 
+// How many entries the state starting at `resto` says on its "fin" line it has, for making room
+// for them at once; 0 when it says nothing readable, which the reading then finds.
+std::size_t EntradasAnunciadas(std::string_view resto) {
+    // Only that line starts with "fin ": the others start with a word of their own or a quote.
+    const std::size_t fin = resto.starts_with("fin ") ? 0 : resto.find("\nfin ");
+    if (fin == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view cifras = resto.substr(fin + (resto[fin] == '\n' ? 5 : 4));
+    std::size_t n = 0;
+    const std::from_chars_result leido =
+        std::from_chars(cifras.data(), cifras.data() + cifras.size(), n);
+    // Each entry takes two records' lines at least: no more room than the text can fill.
+    return leido.ec == std::errc() ? std::min({n, kMaximoEntradas, fin / (2 * kLongitudLinea)}) : 0;
+}
+
 void AnadirNumero(std::string& texto, std::int64_t numero) {
     char cifras[24];
     char* const fin = std::to_chars(std::begin(cifras), std::end(cifras), numero).ptr;
     texto.append(cifras, fin);
 }
 
-// Every entry's two records, read in one go as the store reads personas.dat.
-bool LeerRegistros(const std::string& lineas, std::vector<EstadoSincronizacion>& estados) {
-    std::optional<std::vector<Persona>> registros = RegistrosDeLineas(lineas);
-    std::size_t i = 0;
-    for (EstadoSincronizacion& estado : estados) {
-        for (EntradaEstado& e : estado.entradas) {
-            for (Persona* p : {&e.registro, &e.tarjeta}) {
-                if (!registros || i == registros->size()) {
-                    return false;
+// Every entry's two records, read in one go as the store reads personas.dat, each into its place.
+bool LeerRegistros(std::string lineas, std::vector<EstadoSincronizacion>& estados) {
+    std::istringstream flujo(std::move(lineas));
+    try {
+        LectorRegistros lector(flujo, {});
+        for (EstadoSincronizacion& estado : estados) {
+            for (EntradaEstado& e : estado.entradas) {
+                for (Persona* p : {&e.registro, &e.tarjeta}) {
+                    if (lector.Fin()) {
+                        return false;
+                    }
+                    *p = lector.Leer();
                 }
-                *p = (*registros)[i++];
             }
         }
+        return lector.Fin();
+    } catch (const ErrorAlmacen&) {
+        return false;
     }
-    return registros && i == registros->size();
 }
 
 }  // namespace
@@ -109,6 +132,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
         }
         EstadoSincronizacion& estado = estados.emplace_back();
         estado.datos = bytes;
+        estado.entradas.reserve(EntradasAnunciadas(lineas.Resto()));
         for (;;) {
             if (!(linea = lineas.Linea())) {
                 return {};
@@ -133,7 +157,7 @@ std::vector<EstadoSincronizacion> LeerEstados(std::string_view texto) {
             }
         }
     }
-    if (!LeerRegistros(registros, estados)) {
+    if (!LeerRegistros(std::move(registros), estados)) {
         return {};
     }
     // Two entries for one file would pair one card twice.
@@ -190,9 +214,16 @@ std::string TextoEstados(const std::vector<const EstadoSincronizacion*>& estados
                 AnadirNumero(texto, numero);
             }
             texto += '\n';
-            // The records as personas.dat's lines, CR LF and all.
+            // The records as personas.dat's lines, CR LF and all; most often the two are one.
             AnadirRegistro(texto, e.registro);
-            AnadirRegistro(texto, e.tarjeta);
+            if (e.tarjeta == e.registro) {
+                std::array<char, kLongitudLinea> linea;
+                const auto desde = texto.end() - static_cast<std::ptrdiff_t>(linea.size());
+                std::copy(desde, texto.end(), linea.begin());
+                texto.append(linea.data(), linea.size());
+            } else {
+                AnadirRegistro(texto, e.tarjeta);
+            }
         }
         texto += "fin ";
         AnadirNumero(texto, static_cast<std::int64_t>(estado->entradas.size()));

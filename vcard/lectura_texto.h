@@ -24,6 +24,8 @@ public:
     // The next `n` bytes, which a '\n' must follow.
     std::optional<std::string_view> Bytes(std::size_t n);
     bool Fin() const { return m_resto.empty(); }
+    // What is left to read.
+    std::string_view Resto() const { return m_resto; }
 
 private:
     std::string_view m_resto;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -101,8 +102,7 @@ struct Tarjeta {
     std::string texto;  // as UTF-8, as the reader saw it
     ResumenSha1 resumen{};
     struct stat estado {};
-    TarjetaLeida leida;
-    TarjetaImportada importada;  // what it gives
+    TarjetaImportada importada;  // what it gives; named, and its file named, only if reported
     std::string uid;
     HuellaArchivo huella;
     // False for a file the state already knows unchanged: only what the state says is there, and
@@ -123,30 +123,57 @@ HuellaArchivo Huella(const struct stat& estado) {
 // Bytes already in memory, read as a stream without a copy.
 class Memoria : public std::streambuf {
 public:
-    explicit Memoria(std::string_view texto) {
+    void Mostrar(std::string_view texto) {
         char* inicio = const_cast<char*>(texto.data());
         setg(inicio, inicio, inicio + texto.size());
     }
 };
 
-std::optional<TarjetaLeida> UnicaTarjeta(std::string_view texto, const std::string& nombre) {
-    Memoria memoria(texto);
-    std::istream flujo(&memoria);
-    LectorVcard lector(flujo, nombre);
-    std::optional<TarjetaLeida> leida = lector.Siguiente();
-    if (!leida || lector.Siguiente()) {
-        return std::nullopt;
+// Room the cards are read and mapped in, kept from one card to the next, the stream they are read
+// from included: a card's reading is only wanted while its record is taken, or while it is edited.
+struct Lectura {
+    Memoria memoria;
+    std::istream flujo{&memoria};
+    TarjetaLeida leida;
+    EspacioMapeo mapeo;
+};
+
+// Whether `texto` holds one card, then read into `lectura.leida`.
+bool UnicaTarjeta(std::string_view texto, const std::string& nombre, Lectura& lectura) {
+    lectura.memoria.Mostrar(texto);
+    lectura.flujo.clear();
+    LectorVcard lector(lectura.flujo, nombre);
+    return lector.Siguiente(lectura.leida) && !lector.Siguiente(lectura.leida);
+}
+
+// A UID as UTF-8; one in ASCII, as most are, is its bytes.
+std::string UidUtf8(std::u32string_view uid) {
+    if (std::all_of(uid.begin(), uid.end(), [](char32_t c) { return c < 0x80; })) {
+        return {uid.begin(), uid.end()};
     }
-    return leida;
+    return Utf8(uid);
+}
+
+// What the card just read into `lectura` gives `tarjeta`. Only a card reported on is named, as
+// the import names it.
+void Tomar(Tarjeta& tarjeta, const std::string& nombre, Lectura& lectura) {
+    const TarjetaLeida& leida = lectura.leida;
+    tarjeta.importada = Mapear(leida, std::string(), lectura.mapeo);
+    if (!tarjeta.Da() || !tarjeta.importada.avisos.empty()) {
+        tarjeta.importada.origen = nombre;
+        tarjeta.importada.nombre = NombreVisible(leida);
+    }
+    tarjeta.uid = leida.uid ? UidUtf8(*leida.uid) : std::string();
 }
 
 // The file `archivo` of `directorio`. `conocida`: what the state, written at `escrito` (ns), says
 // of the file; its bytes are not read again when the file is still the one the state saw. A file
 // whose times are not older than the state's may have changed again within the same clock tick,
-// so they cannot vouch for it. Read into `tarjeta`, new, in place; false for a file that holds no
-// one contact's card, `tarjeta` then to be dropped.
+// so they cannot vouch for it. Read into `tarjeta`, new, in place, and a file read into
+// `lectura`; false for a file that holds no one contact's card, `tarjeta` then to be dropped.
 bool LeerTarjeta(const fs::path& directorio, const std::string& archivo,
-                 const EntradaEstado* conocida, std::int64_t escrito, Tarjeta& tarjeta) {
+                 const EntradaEstado* conocida, std::int64_t escrito, Tarjeta& tarjeta,
+                 Lectura& lectura) {
     const fs::path ruta = directorio / archivo;
     if (conocida != nullptr) {
         const std::optional<struct stat> estado = EstadoPropioDe(ruta, ruta.string());
@@ -174,13 +201,10 @@ bool LeerTarjeta(const fs::path& directorio, const std::string& archivo,
     tarjeta.resumen = Sha1(*bytes);
     tarjeta.texto = std::move(*bytes);
     const std::string nombre = ruta.string();
-    std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre);
-    if (!leida) {
+    if (!UnicaTarjeta(tarjeta.texto, nombre, lectura)) {
         return false;  // several cards, or none: not one contact's file
     }
-    tarjeta.leida = std::move(*leida);
-    tarjeta.importada = Mapear(tarjeta.leida, nombre);
-    tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
+    Tomar(tarjeta, nombre, lectura);
     return true;
 }
 
@@ -380,22 +404,30 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     // The state and personas.dat: a record as it was, then one the window rewrote.
     std::vector<std::size_t> entradasLibres;
     std::vector<std::size_t> registrosLibres;
+    pares.reserve(registros.size() + entradas.size() + m_tarjetas.size());
     {
-        std::unordered_map<const Persona*, std::vector<std::size_t>, HashRegistro, MismoRegistro>
-            porClave;
-        porClave.reserve(entradas.size());
+        // The entries of each record, first to last: the first free one in the table, the one
+        // after each in `siguiente`.
+        constexpr std::size_t kNinguna = SIZE_MAX;
+        std::unordered_map<const Persona*, std::size_t, HashRegistro, MismoRegistro> primera;
+        primera.reserve(entradas.size());
+        std::vector<std::size_t> siguiente(entradas.size(), kNinguna);
         for (std::size_t e = entradas.size(); e-- > 0;) {
-            porClave[&entradas[e].registro].push_back(e);
+            const auto [igual, nueva] = primera.try_emplace(&entradas[e].registro, e);
+            if (!nueva) {
+                siguiente[e] = igual->second;
+                igual->second = e;
+            }
         }
         std::vector<bool> usada(entradas.size(), false);
         for (std::size_t r = 0; r < registros.size(); ++r) {
-            const auto iguales = porClave.find(&registros[r]);
-            if (iguales == porClave.end() || iguales->second.empty()) {
+            const auto igual = primera.find(&registros[r]);
+            if (igual == primera.end() || igual->second == kNinguna) {
                 registrosLibres.push_back(r);
                 continue;
             }
-            const std::size_t e = iguales->second.back();
-            iguales->second.pop_back();
+            const std::size_t e = igual->second;
+            igual->second = siguiente[e];
             usada[e] = true;
             pares.push_back({e, r, std::nullopt});
         }
@@ -412,6 +444,8 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
     {
         std::unordered_map<std::string_view, std::size_t> porArchivo;
         std::unordered_multimap<std::string_view, std::size_t> porUid;
+        porArchivo.reserve(m_tarjetas.size());
+        porUid.reserve(m_tarjetas.size());
         for (std::size_t t = 0; t < m_tarjetas.size(); ++t) {
             porArchivo.emplace(m_tarjetas[t].archivo, t);
             if (!m_tarjetas[t].uid.empty()) {
@@ -427,6 +461,9 @@ std::vector<Par> Sincronizacion::Emparejar(const std::vector<Persona>& registros
             }
         }
         for (std::size_t e = 0; e < entradas.size(); ++e) {
+            if (tarjetaDe[e]) {
+                continue;
+            }
             const auto [desde, hasta] = porUid.equal_range(entradas[e].uid);
             for (auto t = desde; t != hasta && !tarjetaDe[e]; ++t) {
                 if (!tarjetaUsada[t->second]) {
@@ -703,8 +740,13 @@ public:
     // `tarjetas`: the cards as read, which stay so; `nombres`: what the directory holds, so that
     // a new card takes a name nothing has.
     Escritura(const fs::path& directorio, const std::vector<Tarjeta>& tarjetas,
-              const OpcionesVcard& opciones, const std::unordered_set<std::string>& nombres)
-        : m_directorio(directorio), m_leidas(tarjetas), m_opciones(opciones), m_nombres(nombres) {}
+              const OpcionesVcard& opciones, const std::unordered_set<std::string>& nombres,
+              Lectura& lectura)
+        : m_directorio(directorio),
+          m_leidas(tarjetas),
+          m_opciones(opciones),
+          m_nombres(nombres),
+          m_lectura(lectura) {}
 
     // Card `t` as it will be: as read, as edited, or new.
     const Tarjeta& Final(std::size_t t) const {
@@ -717,11 +759,30 @@ public:
 
     // Card `t` with `persona`'s values in `campos`.
     void Editar(std::size_t t, const Persona& persona, CamposCambiados campos) {
-        Tarjeta& tarjeta = Completar(t);
-        std::string texto = EditarTarjeta(tarjeta.texto, tarjeta.leida, persona, campos);
-        m_operaciones.push_back({tarjeta.archivo, tarjeta.resumen, texto});
-        m_leidos.emplace(tarjeta.archivo, tarjeta.estado);
-        Volver(tarjeta, std::move(texto));
+        const Tarjeta& leida = m_leidas[t];
+        const std::string nombre = (m_directorio / leida.archivo).string();
+        // The card read again for the editor, in full if the state knew it unchanged: it must
+        // still be what the state said.
+        Tarjeta entera;
+        const Tarjeta* tarjeta = &leida;
+        if (leida.completa) {
+            UnicaTarjeta(leida.texto, nombre, m_lectura);
+        } else {
+            if (!LeerTarjeta(m_directorio, leida.archivo, nullptr, 0, entera, m_lectura) ||
+                entera.resumen != leida.resumen) {
+                throw ErrorAlmacen(TipoError::ArchivoEnUso, nombre);
+            }
+            tarjeta = &entera;
+        }
+        std::string texto = EditarTarjeta(tarjeta->texto, m_lectura.leida, persona, campos);
+        m_operaciones.push_back({tarjeta->archivo, tarjeta->resumen, texto});
+        m_leidos.emplace(tarjeta->archivo, tarjeta->estado);
+        Tarjeta& editada = m_editadas[t];
+        editada.archivo = tarjeta->archivo;
+        editada.estado = tarjeta->estado;
+        editada.importada = tarjeta->importada;
+        editada.uid = tarjeta->uid;
+        Volver(editada, std::move(texto));
     }
 
     // A new `<UID>.vcf` for `p`, under a name nothing has.
@@ -754,32 +815,15 @@ public:
     const std::unordered_map<std::string, struct stat>& Leidos() const { return m_leidos; }
 
 private:
-    // Card `t`'s copy to edit, read in full if the state knew it unchanged: it must still be what
-    // the state said.
-    Tarjeta& Completar(std::size_t t) {
-        const Tarjeta& leida = m_leidas[t];
-        if (leida.completa) {
-            return m_editadas.try_emplace(t, leida).first->second;
-        }
-        Tarjeta entera;
-        if (!LeerTarjeta(m_directorio, leida.archivo, nullptr, 0, entera) ||
-            entera.resumen != leida.resumen) {
-            throw ErrorAlmacen(TipoError::ArchivoEnUso, (m_directorio / leida.archivo).string());
-        }
-        return m_editadas.insert_or_assign(t, std::move(entera)).first->second;
-    }
-
     // The card as it will be, read as the next sync will read it; its file's times are not
     // known until it is written.
-    void Volver(Tarjeta& tarjeta, std::string texto) const {
+    void Volver(Tarjeta& tarjeta, std::string texto) {
         const std::string nombre = (m_directorio / tarjeta.archivo).string();
         tarjeta.huella = {};
         tarjeta.resumen = Sha1(texto);
         tarjeta.texto = std::move(texto);
-        if (std::optional<TarjetaLeida> leida = UnicaTarjeta(tarjeta.texto, nombre)) {
-            tarjeta.leida = std::move(*leida);
-            tarjeta.importada = Mapear(tarjeta.leida, nombre);
-            tarjeta.uid = tarjeta.leida.uid ? Utf8(*tarjeta.leida.uid) : std::string();
+        if (UnicaTarjeta(tarjeta.texto, nombre, m_lectura)) {
+            Tomar(tarjeta, nombre, m_lectura);
         }
     }
 
@@ -792,6 +836,7 @@ private:
     std::unordered_set<std::string> m_tomados;  // by the new cards
     std::vector<OperacionTarjeta> m_operaciones;
     std::unordered_map<std::string, struct stat> m_leidos;
+    Lectura& m_lectura;
 };
 
 enum class Reanudacion {
@@ -981,6 +1026,7 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
     std::vector<EstadoSincronizacion> estados = LeerEstadosDe(directorio, escrito);
     const EstadoSincronizacion* anterior = EstadoPara(estados, identidad);
     std::vector<Tarjeta> tarjetas;
+    Lectura lectura;
     std::unordered_set<std::string> ilegibles;
     std::unordered_map<std::string_view, const EntradaEstado*> conocidas;
     if (anterior) {
@@ -1001,7 +1047,8 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         if (EsArchivoVcf(archivo)) {
             const auto conocida = conocidas.find(archivo);
             const EntradaEstado* vista = conocida == conocidas.end() ? nullptr : conocida->second;
-            if (!LeerTarjeta(directorio, archivo, vista, escrito, tarjetas.emplace_back())) {
+            if (!LeerTarjeta(directorio, archivo, vista, escrito, tarjetas.emplace_back(),
+                             lectura)) {
                 tarjetas.pop_back();
                 ilegibles.insert(archivo);
             }
@@ -1044,37 +1091,45 @@ ResultadoSincronizacion SincronizarVdir(const fs::path& datos, const fs::path& d
         if (!plan.resultado.cabe) {
             return;
         }
-        escritura.emplace(directorio, tarjetas, opciones, nombres);
+        escritura.emplace(directorio, tarjetas, opciones, nombres, lectura);
         for (const Edicion& edicion : plan.ediciones) {
             escritura->Editar(edicion.tarjeta, edicion.persona, edicion.campos);
         }
-        std::vector<EntradaEstado> entradas;
-        entradas.reserve(plan.pares.size() + plan.enEspera.size());
+        // Each pair's card as it will be, the new ones named in the pairs' order.
+        std::vector<const Tarjeta*> tarjetasFinales;
+        tarjetasFinales.reserve(plan.pares.size());
         for (const Destino& destino : plan.pares) {
-            const std::size_t t =
-                destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona);
-            const Tarjeta& tarjeta = escritura->Final(t);
-            entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
-                                tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
-                                tarjeta.resumen, tarjeta.huella, destino.propia});
+            tarjetasFinales.push_back(&escritura->Final(
+                destino.tarjeta ? *destino.tarjeta : escritura->Nueva(destino.persona)));
         }
-        entradas.insert(entradas.end(), plan.enEspera.begin(), plan.enEspera.end());
         for (const std::size_t t : plan.quitar) {
             escritura->Quitar(t);
         }
-        // In a fixed order, so that a run with nothing to change writes the same bytes; their
-        // places sorted, as an entry is long to move.
-        std::vector<std::size_t> orden(entradas.size());
+        // The entries in a fixed order, so that a run with nothing to change writes the same
+        // bytes: their places sorted first, and each entry made in its place.
+        const std::size_t pares = plan.pares.size();
+        const auto clave = [&](std::size_t i) {
+            return i < pares
+                       ? std::tie(tarjetasFinales[i]->archivo, tarjetasFinales[i]->uid)
+                       : std::tie(plan.enEspera[i - pares].archivo, plan.enEspera[i - pares].uid);
+        };
+        std::vector<std::size_t> orden(pares + plan.enEspera.size());
         std::iota(orden.begin(), orden.end(), std::size_t{0});
-        std::sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) {
-            return std::tie(entradas[a].archivo, entradas[a].uid) <
-                   std::tie(entradas[b].archivo, entradas[b].uid);
-        });
+        std::sort(orden.begin(), orden.end(),
+                  [&](std::size_t a, std::size_t b) { return clave(a) < clave(b); });
         EstadoSincronizacion estado;
         estado.datos = identidad;
-        estado.entradas.reserve(entradas.size());
+        estado.entradas.reserve(orden.size());
         for (const std::size_t i : orden) {
-            estado.entradas.push_back(std::move(entradas[i]));
+            if (i >= pares) {
+                estado.entradas.push_back(plan.enEspera[i - pares]);
+                continue;
+            }
+            const Destino& destino = plan.pares[i];
+            const Tarjeta& tarjeta = *tarjetasFinales[i];
+            estado.entradas.push_back({tarjeta.archivo, tarjeta.uid, destino.persona,
+                                       tarjeta.Da() ? *tarjeta.importada.persona : destino.persona,
+                                       tarjeta.resumen, tarjeta.huella, destino.propia});
         }
         // Nothing new to say: a first sync that paired nothing leaves no state either.
         const bool igual = anterior ? *anterior == estado : estado.entradas.empty();

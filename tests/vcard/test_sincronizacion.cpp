@@ -753,7 +753,10 @@ void PruebaSincronizacion::recortadoNoVuelve() {
                                         "\r\nTEL:1\r\nEND:VCARD\r\n");
     const ResultadoSincronizacion primero = Sincronizar();
     QCOMPARE(primero.registrosAgregados, 1u);
-    QCOMPARE(primero.anotadas.size(), 1u);  // the cut is reported
+    QCOMPARE(primero.anotadas.size(), 1u);  // the cut is reported, naming the card and its file
+    QCOMPARE(primero.anotadas[0].nombre, "Gonzalo " + largo);
+    QCOMPARE(primero.anotadas[0].origen, (m_vdir / "gonzalo.vcf").string());
+    QCOMPARE(primero.anotadas[0].numero, 1u);
     std::vector<Persona> registros = Registros();
     registros[0].Telefono.Asignar(U"2");
     Guardar(m_datos, Lineas(registros));
