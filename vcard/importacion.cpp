@@ -56,9 +56,20 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
     // One card's room, and the mapping's, serve every card.
     TarjetaLeida leida;
     EspacioMapeo espacio;
-    while (lector.Siguiente(leida)) {
+    for (;;) {
+        // Most cards give their record straight from their bytes; the others are read whole.
+        TarjetaImportada tarjeta;
+        Persona persona;
+        const bool directa = lector.Directa(persona, tarjeta.numero);
+        if (directa) {
+            tarjeta.origen = nombre;
+            tarjeta.persona = persona;
+        } else if (lector.Siguiente(leida)) {
+            tarjeta = Mapear(leida, nombre, espacio);
+        } else {
+            break;
+        }
         alguna = true;
-        TarjetaImportada tarjeta = Mapear(leida, nombre, espacio);
         tarjeta.lectura = lectura;
         // The record as shown, and its hash, once for the plan and for the candidates.
         std::optional<RegistroMostrado> clave;
@@ -67,6 +78,14 @@ void Importacion::LeerFlujo(std::istream& entrada, const std::string& nombre) {
         }
         const RegistroMostrado* const mostrado = clave ? &*clave : nullptr;
         const Decision decision = m_plan.Agregar(tarjeta, mostrado);
+        if (directa) {
+            // A report names the card, which only the whole reading gives.
+            if (Problemas(tarjeta, decision) > 0) {
+                lector.Siguiente(leida);
+            } else {
+                lector.TomarDirecta();
+            }
+        }
         Anotar(leida, tarjeta, decision);
         Guardar(std::move(tarjeta), mostrado, decision);
     }

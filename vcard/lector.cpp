@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "store/persona.h"
 #include "vcard/ascii.h"
 #include "vcard/utf8.h"
 #include "vcard/valores.h"
@@ -194,6 +197,107 @@ void Guardar(TarjetaLeida& tarjeta, Vistos& vistos, Propiedad propiedad,
     }
 }
 
+// The bytes a value of the plain shape holds as they are: printable ASCII but the double quote
+// (which the fields drop), the backslash and the separators.
+constexpr std::array<bool, 256> kLlanos = [] {
+    std::array<bool, 256> llanos{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c) {
+        llanos[c] = c != '"' && c != '\\' && c != ';' && c != ',';
+    }
+    return llanos;
+}();
+
+// Reads a value of the plain shape, calling `separador` on each bare ';' or ',' and `caracter`
+// on every other character: the ASCII ones of kLlanos, the UTF-8 of U+00A0 to U+00FF (which
+// Windows-1252 holds as themselves) and the escapes of a separator or a backslash. False for
+// anything else, which only the whole reading decides on.
+template <typename Separador, typename Caracter>
+bool LeerLlano(std::string_view valor, Separador&& separador, Caracter&& caracter) {
+    std::size_t i = 0;
+    while (i < valor.size()) {
+        const auto b = static_cast<unsigned char>(valor[i]);
+        if (kLlanos[b]) {
+            caracter(static_cast<char32_t>(b));
+            ++i;
+            continue;
+        }
+        if (b == ';' || b == ',') {
+            separador(static_cast<char32_t>(b));
+            ++i;
+            continue;
+        }
+        if (i + 1 == valor.size()) {
+            return false;
+        }
+        const auto segundo = static_cast<unsigned char>(valor[i + 1]);
+        const bool escape = b == '\\' && (segundo == ',' || segundo == ';' || segundo == '\\');
+        if (escape || (b == 0xC2 && segundo >= 0xA0 && segundo <= 0xBF)) {
+            caracter(static_cast<char32_t>(segundo));
+        } else if (b == 0xC3 && segundo >= 0x80 && segundo <= 0xBF) {
+            caracter(static_cast<char32_t>(segundo) + 0x40);
+        } else {
+            return false;
+        }
+        i += 2;
+    }
+    return true;
+}
+
+void Anadir(std::u32string& unido, std::u32string_view valor, std::u32string_view separador) {
+    const std::u32string_view recortado = Recortar(valor);
+    if (recortado.empty()) {
+        return;
+    }
+    if (!unido.empty()) {
+        unido += separador;
+    }
+    unido += recortado;
+}
+
+// A structured value of the plain shape as Unir joins what DividirEstructurado gives: the values
+// of each of its first `unidos.size()` components, trimmed, the empty ones left out, joined by
+// `separador`. False when it is not of that shape; `conTexto` as DividirEstructurado's.
+bool ComponentesLlanos(std::string_view valor, std::u32string_view separador,
+                       std::span<std::u32string> unidos, std::u32string& actual, bool& conTexto) {
+    for (std::u32string& unido : unidos) {
+        unido.clear();
+    }
+    actual.clear();
+    conTexto = false;
+    std::size_t componente = 0;
+    const auto cerrar = [&] {
+        if (componente < unidos.size()) {
+            Anadir(unidos[componente], actual, separador);
+        }
+        actual.clear();
+    };
+    const bool llano = LeerLlano(
+        valor,
+        [&](char32_t c) {
+            cerrar();
+            componente += c == U';' ? 1 : 0;
+        },
+        [&](char32_t c) {
+            conTexto = conTexto || c != U' ';
+            if (componente < unidos.size()) {
+                actual += c;
+            }
+        });
+    if (!llano) {
+        return false;
+    }
+    cerrar();
+    return true;
+}
+
+// A text value of the plain shape with its escapes resolved, into `texto`; false when it is not
+// of that shape.
+bool TextoLlano(std::string_view valor, std::u32string& texto) {
+    texto.clear();
+    const auto anadir = [&](char32_t c) { texto += c; };
+    return LeerLlano(valor, anadir, anadir);
+}
+
 }  // namespace
 
 LectorVcard::LectorVcard(std::istream& entrada, std::string archivo, Conservar conservar)
@@ -372,6 +476,171 @@ void LectorVcard::LeerTarjeta(TarjetaLeida& tarjeta) {
     olvidar(vistos.telefono != kSinCandidato, tarjeta.telefono);
     olvidar(vistos.email != kSinCandidato, tarjeta.email);
     olvidar(vistos.uid, tarjeta.uid);
+}
+
+bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
+    if (m_pendiente) {
+        return false;
+    }
+    const std::string_view bloque = m_lineas.Pendiente();
+    constexpr std::string_view kBegin = "BEGIN:VCARD";
+    if (!bloque.starts_with(kBegin)) {
+        return false;
+    }
+    std::array<std::u32string, kNumeroCampos>& valores = m_valoresDirecta;
+    std::array<std::u32string, 3>& n = m_nDirecta;
+    std::array<std::u32string, 3>& adr = m_adrDirecta;
+    for (std::u32string& valor : valores) {
+        valor.clear();
+    }
+    bool tieneN = false;
+    bool tieneAdr = false;
+    bool tieneTel = false;
+    bool tieneEmail = false;
+    std::size_t pos = 0;
+    long lineas = 0;
+    for (bool primera = true;; primera = false) {
+        // The line, its end and the next line's first byte, all in the block.
+        const void* const lf = std::memchr(bloque.data() + pos, '\n', bloque.size() - pos);
+        if (lf == nullptr) {
+            return false;
+        }
+        auto fin = static_cast<std::size_t>(static_cast<const char*>(lf) - bloque.data());
+        // A CR alone ends a line too, so that the line is only up to the first of them.
+        if (const void* const cr = std::memchr(bloque.data() + pos, '\r', fin - pos)) {
+            fin = static_cast<std::size_t>(static_cast<const char*>(cr) - bloque.data());
+        }
+        const std::size_t siguiente =
+            bloque[fin] == '\r' && fin + 1 < bloque.size() && bloque[fin + 1] == '\n' ? fin + 2
+                                                                                      : fin + 1;
+        if (siguiente >= bloque.size() || bloque[siguiente] == ' ' || bloque[siguiente] == '\t') {
+            return false;
+        }
+        const std::string_view linea = bloque.substr(pos, fin - pos);
+        pos = siguiente;
+        ++lineas;
+        if (primera) {
+            if (linea != kBegin) {
+                return false;
+            }
+            continue;
+        }
+        const std::size_t dosPuntos = linea.find(':');
+        if (dosPuntos == 0 || dosPuntos == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view nombre = linea.substr(0, dosPuntos);
+        if (!std::ranges::all_of(nombre, [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
+            })) {
+            return false;
+        }
+        const std::string_view valor = linea.substr(dosPuntos + 1);
+        const Propiedad propiedad = Clasificar(nombre);
+        switch (propiedad) {
+            case Propiedad::End:
+                if (valor != "VCARD") {
+                    return false;
+                }
+                break;
+            case Propiedad::Version:
+                if (valor != "3.0" && valor != "4.0") {
+                    return false;
+                }
+                continue;
+            case Propiedad::N:
+                if (tieneN) {
+                    if (!EsUtf8(valor)) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (bool conTexto = false;
+                    !ComponentesLlanos(valor, U" ", n, m_valorDirecta, conTexto)) {
+                    return false;
+                }
+                tieneN = true;
+                continue;
+            case Propiedad::Adr:
+                if (!tieneAdr) {
+                    bool conTexto = false;
+                    if (!ComponentesLlanos(valor, U", ", adr, m_valorDirecta, conTexto)) {
+                        return false;
+                    }
+                    if (conTexto) {
+                        tieneAdr = true;
+                        valores[2] = adr[2];
+                    }
+                } else if (!EsUtf8(valor)) {
+                    return false;
+                }
+                continue;
+            case Propiedad::Tel:
+            case Propiedad::Email: {
+                const bool telefono = propiedad == Propiedad::Tel;
+                bool& visto = telefono ? tieneTel : tieneEmail;
+                if (visto) {
+                    if (!EsUtf8(valor)) {
+                        return false;
+                    }
+                    continue;
+                }
+                if (!TextoLlano(valor, m_valorDirecta)) {
+                    return false;
+                }
+                if (EnBlanco(m_valorDirecta)) {
+                    continue;
+                }
+                const std::u32string_view recortado = Recortar(m_valorDirecta);
+                // A URI is left to the whole reading.
+                if (EmpiezaSinMayusculas(recortado, telefono ? "tel:" : "mailto:")) {
+                    return false;
+                }
+                valores[telefono ? 3 : 4].assign(recortado);
+                visto = true;
+                continue;
+            }
+            case Propiedad::Fn:
+            case Propiedad::Org:
+            case Propiedad::Prodid:
+            case Propiedad::Uid:
+                // FN and ORG only stand in for a name N lacks, and such a card is left to the
+                // whole reading: here they, PRODID and UID are only checked, as it checks them.
+                if (!EsUtf8(valor)) {
+                    return false;
+                }
+                continue;
+            default:
+                return false;
+        }
+        break;
+    }
+    if (!tieneN) {
+        return false;
+    }
+    valores[0] = n[0];
+    valores[1] = n[1];
+    Anadir(valores[1], n[2], U" ");
+    if (valores[0].empty() && valores[1].empty()) {
+        return false;
+    }
+    persona = Persona();
+    for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
+        if (valores[campo].size() > kAnchos[campo]) {
+            return false;
+        }
+        AsignarCampo(persona, campo, valores[campo]);
+    }
+    m_bytesDirecta = pos;
+    m_lineasDirecta = lineas;
+    numero = m_tarjetas + 1;
+    return true;
+}
+
+void LectorVcard::TomarDirecta() {
+    m_lineas.Tomar(m_bytesDirecta, m_lineasDirecta);
+    ++m_tarjetas;
 }
 
 }  // namespace tulmira

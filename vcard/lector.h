@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "store/persona.h"
 #include "vcard/defecto_tarjeta.h"
 #include "vcard/lector_lineas.h"
 
@@ -102,6 +103,15 @@ public:
     // Once Siguiente gave nullopt with no card before it: why there was none.
     MotivoSinTarjetas Motivo() const;
 
+    // When the next card lies whole in what was read ahead, of the shape most cards have (each
+    // line a bare name, one line long, of the properties Tulmira reads; values of printable
+    // ASCII and Latin-1 letters, each field within its width), its record as Mapear gives it
+    // with nothing to report, and its number; nothing is taken yet. Otherwise false: Siguiente
+    // reads it.
+    bool Directa(Persona& persona, std::size_t& numero);
+    // Takes the card Directa just gave, as Siguiente would have read it.
+    void TomarDirecta();
+
     // Room values are decoded in, kept from one value to the next.
     struct Espacio {
         std::string valor;
@@ -126,6 +136,13 @@ private:
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
     Espacio m_espacio;
+    // What Directa found: the card's bytes and lines, and the fields' room.
+    std::size_t m_bytesDirecta = 0;
+    long m_lineasDirecta = 0;
+    std::array<std::u32string, kNumeroCampos> m_valoresDirecta;
+    std::array<std::u32string, 3> m_nDirecta;
+    std::array<std::u32string, 3> m_adrDirecta;
+    std::u32string m_valorDirecta;
 };
 
 }  // namespace tulmira

@@ -271,6 +271,13 @@ bool LectorLineas::Llenar() {
     return m_fin > 0;
 }
 
+std::string_view LectorLineas::Pendiente() {
+    if (m_pos == m_fin) {
+        Llenar();
+    }
+    return {m_bloque.data() + m_pos, m_fin - m_pos};
+}
+
 int LectorLineas::Fisico() {
     if (m_pos == m_fin && !Llenar()) {
         return kFin;

@@ -78,6 +78,13 @@ public:
     bool Utf16() const { return m_utf16.has_value(); }
     // The physical line the next byte read belongs to.
     long Linea() const { return m_linea; }
+    // What was read ahead and not taken yet, the next block when all was, for a caller that reads
+    // whole lines of it itself and then takes them (Tomar); empty at the end.
+    std::string_view Pendiente();
+    void Tomar(std::size_t bytes, long lineas) {
+        m_pos += bytes;
+        m_linea += lineas;
+    }
 
 private:
     std::size_t Leer(char* destino, std::size_t n);

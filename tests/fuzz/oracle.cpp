@@ -3,6 +3,7 @@
 
 #include "tests/fuzz/oracle.h"
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -53,9 +54,47 @@ std::string LineasPlegadas(const std::string& exportado) {
     return DecodificarUtf8(exportado) ? std::string() : "export not UTF-8";
 }
 
+// A card the import reads straight from its bytes gives what the whole reading and Mapear give,
+// and the cards after it are the same.
+std::string ComprobarDirecta(std::string_view entrada) {
+    std::istringstream entera{std::string(entrada)};
+    LectorVcard completa(entera, "entrada.vcf", LectorVcard::Conservar::Campos);
+    std::istringstream flujo{std::string(entrada)};
+    LectorVcard lector(flujo, "entrada.vcf", LectorVcard::Conservar::Campos);
+    for (;;) {
+        Persona persona;
+        std::size_t numero = 0;
+        const bool directa = lector.Directa(persona, numero);
+        std::optional<TarjetaLeida> leida;
+        if (directa) {
+            lector.TomarDirecta();
+        } else {
+            leida = lector.Siguiente();
+        }
+        const std::optional<TarjetaLeida> tarjeta = completa.Siguiente();
+        if (!directa && !leida) {
+            return tarjeta ? "cards lost after one read straight" : "";
+        }
+        if (!tarjeta) {
+            return "a card more after one read straight";
+        }
+        if (!directa) {
+            continue;
+        }
+        const TarjetaImportada importada = Mapear(*tarjeta, "entrada.vcf");
+        if (numero != tarjeta->numero || !importada.persona || !importada.avisos.empty() ||
+            !(*importada.persona == persona)) {
+            return "card " + std::to_string(tarjeta->numero) + " read straight differs";
+        }
+    }
+}
+
 }  // namespace
 
 std::string ComprobarIdaYVuelta(std::string_view entrada) {
+    if (std::string fallo = ComprobarDirecta(entrada); !fallo.empty()) {
+        return fallo;
+    }
     std::istringstream flujo{std::string(entrada)};
     LectorVcard lector(flujo, "entrada.vcf");
     PlanImportacion plan({});

@@ -255,6 +255,8 @@ private slots:
 
     void mapeo_data();
     void mapeo();
+    void directa_data();
+    void directa();
     void nombreVisible_data();
     void nombreVisible();
 
@@ -996,6 +998,80 @@ void TestVcard::mapeo() {
     QFETCH(QByteArray, lineas);
     QFETCH(QString, tarjeta);
     QCOMPARE(Resumenes(Importar(Cadena(Tarjeta("3.0", lineas)))), QStringList{tarjeta});
+}
+
+// A card read straight from its bytes gives the record the whole reading and Mapear give, and
+// leaves the reader where the whole reading would; any other card is left to the whole reading.
+void TestVcard::directa_data() {
+    QTest::addColumn<QByteArray>("tarjeta");
+    QTest::addColumn<bool>("directa");
+    const QByteArray comun = "N:Muñoz Ibáñez;José;María;;\r\nTEL:+34 600\r\nEMAIL:a@x.es\r\n";
+    QTest::newRow("plain") << Tarjeta("3.0", comun + "ADR:;;Calle Mayor\\, 1;Sevilla;;;\r\n")
+                           << true;
+    QTest::newRow("4.0, UID, PRODID, FN, ORG and a second N, ADR, TEL")
+        << Tarjeta("4.0", "UID:x\r\nPRODID:-//y\r\nFN:Ana\r\nORG:Bar\r\n" + comun +
+                              "N:Otro;;;;\r\nADR:;;  ;;\r\nADR:;;C/ Sol, 2;;\r\nADR:;;Luna;;\r\n"
+                              "TEL:700\r\n")
+        << true;
+    QTest::newRow("spaces trimmed, empty values and blank TEL passed over")
+        << Tarjeta("3.0", "N: Ruiz ,, Gil ;  ;, Ana ;;\r\nTEL:  \r\nTEL: 600 \r\n") << true;
+    QTest::newRow("separators and backslash escaped")
+        << Tarjeta("3.0", "N:a\\;b\\,c\\\\d;e;;;\r\nTEL:1\\,2;3,4\r\n") << true;
+    QTest::newRow("LF and CR line ends")
+        << QByteArray("BEGIN:VCARD\nN:Ruiz;Ana\rEND:VCARD\n") << true;
+    QTest::newRow("a field at its width")
+        << Tarjeta("3.0", "N:" + QByteArray(25, 'a') + ";" + QByteArray("ñ").repeated(20) + "\r\n")
+        << true;
+    QTest::newRow("past its width") << Tarjeta("3.0", "N:" + QByteArray(26, 'a') + "\r\n") << false;
+    QTest::newRow("a line escape") << Tarjeta("3.0", "N:Ruiz;Ana\\nMaría;;;\r\n") << false;
+    QTest::newRow("an unknown escape") << Tarjeta("3.0", "N:Ruiz;Ana\\x;;;\r\n") << false;
+    QTest::newRow("a double quote") << Tarjeta("3.0", "N:Ruiz;\"Ana\";;;\r\n") << false;
+    QTest::newRow("a letter Windows-1252 lacks") << Tarjeta("3.0", "N:Ruiz;Ș;;;\r\n") << false;
+    QTest::newRow("the euro sign") << Tarjeta("3.0", "N:Ruiz;€;;;\r\n") << false;
+    QTest::newRow("a C1 control") << Tarjeta("3.0", "N:Ruiz;\xC2\x85;;;\r\n") << false;
+    QTest::newRow("a decomposed letter") << Tarjeta("3.0", "N:Ruiz;Jose\xCC\x81;;;\r\n") << false;
+    QTest::newRow("folded") << Tarjeta("3.0", "N:Ruiz;A\r\n na;;;\r\n") << false;
+    QTest::newRow("a preferred TEL") << Tarjeta("3.0", comun + "TEL;TYPE=pref:700\r\n") << false;
+    QTest::newRow("a grouped TEL") << Tarjeta("3.0", comun + "item1.TEL:700\r\n") << false;
+    QTest::newRow("a tel: URI") << Tarjeta("4.0", "N:Ruiz;;;;\r\nTEL:tel:+34\r\n") << false;
+    QTest::newRow("a mailto: URI")
+        << Tarjeta("3.0", "N:Ruiz;;;;\r\nEMAIL: MAILTO:a@x\r\n") << false;
+    QTest::newRow("N without a name") << Tarjeta("3.0", "N:;;;;\r\nFN:Ana Ruiz\r\n") << false;
+    QTest::newRow("another property") << Tarjeta("3.0", comun + "NOTE:x\r\n") << false;
+    QTest::newRow("2.1") << Tarjeta("2.1", comun) << false;
+    QTest::newRow("UID not UTF-8") << Tarjeta("3.0", comun + "UID:\xFF\r\n") << false;
+    QTest::newRow("a second N not UTF-8") << Tarjeta("3.0", comun + "N:\xC3;;;;\r\n") << false;
+    QTest::newRow("END unlike the usual")
+        << QByteArray("BEGIN:VCARD\r\nN:Ruiz\r\nEND:vcard\r\n") << false;
+}
+
+void TestVcard::directa() {
+    QFETCH(QByteArray, tarjeta);
+    QFETCH(bool, directa);
+    // Only a card with a byte after it in what was read is known to end where it seems to.
+    const QByteArray otra = Tarjeta("3.0", "N:Otra;;;;\r\n") + "\r\n";
+    const std::string bytes = Cadena(tarjeta + otra);
+    std::istringstream entera(bytes);
+    LectorVcard completa(entera, "e.vcf", LectorVcard::Conservar::Campos);
+    const TarjetaImportada esperada = Mapear(*completa.Siguiente(), "e.vcf");
+    const TarjetaImportada segunda = Mapear(*completa.Siguiente(), "e.vcf");
+
+    std::istringstream entrada(bytes);
+    LectorVcard lector(entrada, "e.vcf", LectorVcard::Conservar::Campos);
+    Persona persona;
+    std::size_t numero = 0;
+    QCOMPARE(lector.Directa(persona, numero), directa);
+    if (directa) {
+        QVERIFY(esperada.persona && esperada.avisos.empty());
+        QVERIFY(persona == *esperada.persona);
+        QCOMPARE(numero, std::size_t{1});
+        lector.TomarDirecta();
+    } else {
+        QVERIFY(lector.Siguiente());
+    }
+    QVERIFY(lector.Directa(persona, numero));
+    QVERIFY(persona == *segunda.persona);
+    QCOMPARE(numero, std::size_t{2});
 }
 
 void TestVcard::nombreVisible_data() {
