@@ -149,6 +149,25 @@ void BM_SincronizarSinCambios(benchmark::State& estado, Soporte soporte) {
     }
 }
 
+// Keeps personas.dat and the vdir as they are now in `kPlantilla`, then times syncs that each
+// start from them, checking that each changes all 101 of what `cambiados` counts.
+void SincronizarDesdePlantilla(benchmark::State& estado,
+                               std::size_t ResultadoSincronizacion::*cambiados, const char* fallo) {
+    fs::create_directory(kPlantilla);
+    fs::copy(kVdir, kPlantilla / kVdir, fs::copy_options::recursive);
+    fs::copy_file(kArchivoDatos, kPlantilla / kArchivoDatos);
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        Restaurar();
+        estado.ResumeTiming();
+        const ResultadoSincronizacion resultado = SincronizarVdir(kArchivoDatos, kVdir);
+        if (resultado.*cambiados != static_cast<std::size_t>(kCapacidad)) {
+            estado.SkipWithError(fallo);
+            break;
+        }
+    }
+}
+
 // Every card changed by the phone since the last sync: every record changes.
 void BM_SincronizarTodoCambiado(benchmark::State& estado, Soporte soporte) {
     const Directorio directorio(estado, soporte);
@@ -161,19 +180,8 @@ void BM_SincronizarTodoCambiado(benchmark::State& estado, Soporte soporte) {
             Escribir(entrada.path(), CambiadaEnElTelefono(Leer(entrada.path()), k++));
         }
     }
-    fs::create_directory(kPlantilla);
-    fs::copy(kVdir, kPlantilla / kVdir, fs::copy_options::recursive);
-    fs::copy_file(kArchivoDatos, kPlantilla / kArchivoDatos);
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        Restaurar();
-        estado.ResumeTiming();
-        const ResultadoSincronizacion resultado = SincronizarVdir(kArchivoDatos, kVdir);
-        if (resultado.registrosCambiados != static_cast<std::size_t>(kCapacidad)) {
-            estado.SkipWithError("the sync did not change every record");
-            break;
-        }
-    }
+    SincronizarDesdePlantilla(estado, &ResultadoSincronizacion::registrosCambiados,
+                              "the sync did not change every record");
 }
 
 // Every record changed in Tulmira since the last sync: every card is edited in place.
@@ -188,19 +196,8 @@ void BM_SincronizarTodoCambiadoEnTulmira(benchmark::State& estado, Soporte sopor
         registros[registros.find("+34 6", linea) + 4] = '7';
     }
     Escribir(kArchivoDatos, registros);
-    fs::create_directory(kPlantilla);
-    fs::copy(kVdir, kPlantilla / kVdir, fs::copy_options::recursive);
-    fs::copy_file(kArchivoDatos, kPlantilla / kArchivoDatos);
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        Restaurar();
-        estado.ResumeTiming();
-        const ResultadoSincronizacion resultado = SincronizarVdir(kArchivoDatos, kVdir);
-        if (resultado.tarjetasCambiadas != static_cast<std::size_t>(kCapacidad)) {
-            estado.SkipWithError("the sync did not change every card");
-            break;
-        }
-    }
+    SincronizarDesdePlantilla(estado, &ResultadoSincronizacion::tarjetasCambiadas,
+                              "the sync did not change every card");
 }
 
 // What any sync must do at least: list the vdir, read personas.dat and every card.
