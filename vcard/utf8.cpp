@@ -150,39 +150,12 @@ bool DecodificarUtf8(std::string_view bytes, std::u32string& texto) {
         if (i == bytes.size()) {
             break;
         }
-        const auto b = static_cast<unsigned char>(bytes[i]);
         std::size_t largo = 0;
-        std::uint32_t c = 0;
-        std::uint32_t minimo = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            largo = 2;
-            c = b & 0x1FU;
-            minimo = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            largo = 3;
-            c = b & 0x0FU;
-            minimo = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            largo = 4;
-            c = b & 0x07U;
-            minimo = 0x10000;
-        } else {
+        const std::optional<char32_t> c = Secuencia(bytes, i, largo);
+        if (!c) {
             return false;
         }
-        if (bytes.size() - i < largo) {
-            return false;
-        }
-        for (std::size_t k = 1; k < largo; ++k) {
-            const auto siguiente = static_cast<unsigned char>(bytes[i + k]);
-            if ((siguiente & 0xC0U) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (siguiente & 0x3FU);
-        }
-        if (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        texto[n++] = static_cast<char32_t>(c);
+        texto[n++] = *c;
         i += largo;
     }
     texto.resize(n);
