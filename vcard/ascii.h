@@ -33,4 +33,14 @@ inline bool EmpiezaSinMayusculas(std::u32string_view texto, std::string_view pre
 // Without the spaces and tabs around it.
 std::string_view SinBlancos(std::string_view texto);
 
+// A character of a property's, a group's or a parameter's name: a letter, a digit, '-' or '_'.
+constexpr bool CaracterDeNombre(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+inline bool EsNombre(std::string_view nombre) {
+    return !nombre.empty() && std::all_of(nombre.begin(), nombre.end(), CaracterDeNombre);
+}
+
 }  // namespace tulmira

@@ -13,6 +13,7 @@
 
 #include "store/persona.h"
 #include "vcard/ascii.h"
+#include "vcard/mapeo.h"
 #include "vcard/utf8.h"
 #include "vcard/valores.h"
 
@@ -243,17 +244,6 @@ bool LeerLlano(std::string_view valor, Separador&& separador, Caracter&& caracte
     return true;
 }
 
-void Anadir(std::u32string& unido, std::u32string_view valor, std::u32string_view separador) {
-    const std::u32string_view recortado = Recortar(valor);
-    if (recortado.empty()) {
-        return;
-    }
-    if (!unido.empty()) {
-        unido += separador;
-    }
-    unido += recortado;
-}
-
 // A structured value of the plain shape as Unir joins what DividirEstructurado gives: the values
 // of each of its first `unidos.size()` components, trimmed, the empty ones left out, joined by
 // `separador`. False when it is not of that shape; `conTexto` as DividirEstructurado's.
@@ -267,7 +257,7 @@ bool ComponentesLlanos(std::string_view valor, std::u32string_view separador,
     std::size_t componente = 0;
     const auto cerrar = [&] {
         if (componente < unidos.size()) {
-            Anadir(unidos[componente], actual, separador);
+            Unir(unidos[componente], actual, separador);
         }
         actual.clear();
     };
@@ -530,10 +520,7 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
             return false;
         }
         const std::string_view nombre = linea.substr(0, dosPuntos);
-        if (!std::ranges::all_of(nombre, [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_';
-            })) {
+        if (!EsNombre(nombre)) {
             return false;
         }
         const std::string_view valor = linea.substr(dosPuntos + 1);
@@ -621,7 +608,7 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
     }
     valores[0] = n[0];
     valores[1] = n[1];
-    Anadir(valores[1], n[2], U" ");
+    Unir(valores[1], n[2], U" ");
     if (valores[0].empty() && valores[1].empty()) {
         return false;
     }

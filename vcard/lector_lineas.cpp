@@ -30,12 +30,6 @@ constexpr bool EsAlfanumerico(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool EsNombre(std::string_view nombre) {
-    return !nombre.empty() && std::ranges::all_of(nombre, [](char c) {
-        return EsAlfanumerico(c) || c == '-' || c == '_';
-    });
-}
-
 // The high bit of each byte of `palabra` that is zero, and maybe of bytes after the first such one:
 // the lowest bit set is exact.
 constexpr std::uint64_t Ceros(std::uint64_t palabra) {
@@ -73,8 +67,7 @@ enum class Clase : unsigned char {
 constexpr std::array<Clase, 256> kClases = [] {
     std::array<Clase, 256> clases{};
     for (std::size_t c = 0; c < clases.size(); ++c) {
-        const bool nombre = EsAlfanumerico(static_cast<int>(c)) || c == '-' || c == '_';
-        clases[c] = nombre ? Clase::Nombre : Clase::Otra;
+        clases[c] = CaracterDeNombre(static_cast<char>(c)) ? Clase::Nombre : Clase::Otra;
     }
     clases[':'] = Clase::DosPuntos;
     clases['"'] = Clase::Corta;

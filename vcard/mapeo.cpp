@@ -293,17 +293,21 @@ TarjetaImportada Mapear(const TarjetaLeida& tarjeta, std::string origen, Espacio
     return importada;
 }
 
+void Unir(std::u32string& unido, std::u32string_view valor, std::u32string_view separador) {
+    const std::u32string_view recortado = Recortar(valor);
+    if (recortado.empty()) {
+        return;
+    }
+    if (!unido.empty()) {
+        unido += separador;
+    }
+    unido += recortado;
+}
+
 void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
           std::u32string_view separador) {
     for (const auto& valor : valores) {
-        const std::u32string_view recortado = Recortar(valor);
-        if (recortado.empty()) {
-            continue;
-        }
-        if (!unido.empty()) {
-            unido += separador;
-        }
-        unido += recortado;
+        Unir(unido, valor, separador);
     }
 }
 

@@ -61,6 +61,8 @@ struct TarjetaImportada {
 // fields join N's and ADR's values.
 void Unir(std::u32string& unido, const std::vector<std::u32string>& valores,
           std::u32string_view separador);
+// The same for one value.
+void Unir(std::u32string& unido, std::u32string_view valor, std::u32string_view separador);
 std::u32string Unir(const std::vector<std::u32string>& valores, std::u32string_view separador);
 
 // What reports call a card by, for TarjetaImportada::nombre.
