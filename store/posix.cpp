@@ -382,20 +382,6 @@ void CrearDirectorioSiFalta(const std::filesystem::path& directorio, const std::
     throw ErrorAlmacen::Sistema(nombre, error);
 }
 
-std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
-                                              const std::string& nombre) {
-    std::vector<std::filesystem::path> entradas;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entrada(directorio, error), fin;
-         !error && entrada != fin; entrada.increment(error)) {
-        entradas.push_back(entrada->path());
-    }
-    if (error) {
-        throw ErrorAlmacen::Sistema(nombre, error.value());
-    }
-    return entradas;
-}
-
 std::vector<std::string> NombresDe(const std::filesystem::path& directorio,
                                    const std::string& nombre) {
     DIR* lista = ::opendir(directorio.c_str());
@@ -420,6 +406,15 @@ std::vector<std::string> NombresDe(const std::filesystem::path& directorio,
         throw ErrorAlmacen::Sistema(nombre, error);
     }
     return nombres;
+}
+
+std::vector<std::filesystem::path> EntradasDe(const std::filesystem::path& directorio,
+                                              const std::string& nombre) {
+    std::vector<std::filesystem::path> entradas;
+    for (const std::string& entrada : NombresDe(directorio, nombre)) {
+        entradas.push_back(directorio / entrada);
+    }
+    return entradas;
 }
 
 void BorrarArchivo(const std::filesystem::path& ruta) {
