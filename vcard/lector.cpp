@@ -208,18 +208,23 @@ constexpr std::array<bool, 256> kLlanos = [] {
     return llanos;
 }();
 
-// Reads a value of the plain shape, calling `separador` on each bare ';' or ',' and `caracter`
-// on every other character: the ASCII ones of kLlanos, the UTF-8 of U+00A0 to U+00FF (which
-// Windows-1252 holds as themselves) and the escapes of a separator or a backslash. False for
-// anything else, which only the whole reading decides on.
-template <typename Separador, typename Caracter>
-bool LeerLlano(std::string_view valor, Separador&& separador, Caracter&& caracter) {
+// Reads a value of the plain shape, calling `separador` on each bare ';' or ',', `tramo` on each
+// run of the ASCII bytes of kLlanos, which stand for themselves, and `caracter` on every other
+// character: the UTF-8 of U+00A0 to U+00FF (which Windows-1252 holds as themselves) and the
+// escapes of a separator or a backslash. False for anything else, which only the whole reading
+// decides on.
+template <typename Separador, typename Tramo, typename Caracter>
+bool LeerLlano(std::string_view valor, Separador&& separador, Tramo&& tramo, Caracter&& caracter) {
     std::size_t i = 0;
     while (i < valor.size()) {
         const auto b = static_cast<unsigned char>(valor[i]);
         if (kLlanos[b]) {
-            caracter(static_cast<char32_t>(b));
-            ++i;
+            std::size_t fin = i + 1;
+            while (fin < valor.size() && kLlanos[static_cast<unsigned char>(valor[fin])]) {
+                ++fin;
+            }
+            tramo(valor.substr(i, fin - i));
+            i = fin;
             continue;
         }
         if (b == ';' || b == ',') {
@@ -244,48 +249,157 @@ bool LeerLlano(std::string_view valor, Separador&& separador, Caracter&& caracte
     return true;
 }
 
-// A structured value of the plain shape as Unir joins what DividirEstructurado gives: the values
-// of each of its first `unidos.size()` components, trimmed, the empty ones left out, joined by
-// `separador`. False when it is not of that shape; `conTexto` as DividirEstructurado's.
-bool ComponentesLlanos(std::string_view valor, std::u32string_view separador,
-                       std::span<std::u32string> unidos, std::u32string& actual, bool& conTexto) {
-    for (std::u32string& unido : unidos) {
-        unido.clear();
+// A value as the straight reading builds it, on the stack: room for the widest field and one
+// character more, so that a value too long for its field shows. A card with such a value, or with
+// one that runs past the room before it is trimmed, is left to the whole reading.
+class ValorAcotado {
+public:
+    std::u32string_view Texto() const { return {m_texto.data(), m_largo}; }
+    std::size_t Largo() const { return m_largo; }
+    bool Vacio() const { return m_largo == 0; }
+    bool Lleno() const { return m_lleno; }
+
+    void Anadir(char32_t c) {
+        if (m_largo == m_texto.size()) {
+            m_lleno = true;
+            return;
+        }
+        m_texto[m_largo++] = c;
     }
-    actual.clear();
+    void Anadir(std::u32string_view texto) {
+        for (const char32_t c : texto) {
+            Anadir(c);
+        }
+    }
+    // ASCII bytes, each the character of its code.
+    void AnadirAscii(std::string_view bytes) {
+        if (bytes.size() > m_texto.size() - m_largo) {
+            m_lleno = true;
+            return;
+        }
+        // Through a pointer of its own, so that the loop is not held back by the length.
+        char32_t* const destino = m_texto.data() + m_largo;
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            destino[k] = static_cast<unsigned char>(bytes[k]);
+        }
+        m_largo += bytes.size();
+    }
+    // Only ever shortens: after a value that did not fit, the end it was to have may lie past it.
+    void Cortar(std::size_t largo) { m_largo = std::min(largo, m_largo); }
+
+private:
+    std::array<char32_t, kAnchoMaximo + 1> m_texto;
+    std::size_t m_largo = 0;
+    bool m_lleno = false;
+};
+
+// Joins values given a character at a time as Unir joins whole ones: each trimmed, the blank ones
+// left out, the others apart by the separator. Leading spaces are never written; trailing ones
+// are cut when the value closes.
+class UnionEnCurso {
+public:
+    void Caracter(ValorAcotado& unido, char32_t c, std::u32string_view separador) {
+        if (c == U' ') {
+            if (m_empezado) {
+                unido.Anadir(c);
+            }
+            return;
+        }
+        if (!m_empezado) {
+            if (!unido.Vacio()) {
+                unido.Anadir(separador);
+            }
+            m_empezado = true;
+        }
+        unido.Anadir(c);
+        m_fin = unido.Largo();
+    }
+    // A run of ASCII: the same as its characters one by one.
+    void Tramo(ValorAcotado& unido, std::string_view tramo, std::u32string_view separador) {
+        const std::size_t primero = m_empezado ? 0 : tramo.find_first_not_of(' ');
+        if (primero == std::string_view::npos) {
+            return;
+        }
+        if (!m_empezado) {
+            if (!unido.Vacio()) {
+                unido.Anadir(separador);
+            }
+            m_empezado = true;
+        }
+        const std::size_t ultimo = tramo.find_last_not_of(' ');
+        const std::size_t antes = unido.Largo();
+        unido.AnadirAscii(tramo.substr(primero));
+        if (ultimo != std::string_view::npos && ultimo >= primero) {
+            m_fin = antes + (ultimo - primero) + 1;
+        }
+    }
+    void Cerrar(ValorAcotado& unido) {
+        if (m_empezado) {
+            unido.Cortar(m_fin);
+        }
+        m_empezado = false;
+    }
+
+private:
+    bool m_empezado = false;
+    std::size_t m_fin = 0;
+};
+
+// A structured value of the plain shape as Unir joins what DividirEstructurado gives: the values
+// of its components from `primero` on, one for each of `unidos`, trimmed, the empty ones left out,
+// joined by `separador`. False when it is not of that shape or a component outgrew its room;
+// `conTexto` as DividirEstructurado's.
+bool ComponentesLlanos(std::string_view valor, std::u32string_view separador, std::size_t primero,
+                       std::span<ValorAcotado> unidos, bool& conTexto) {
     conTexto = false;
     std::size_t componente = 0;
-    const auto cerrar = [&] {
-        if (componente < unidos.size()) {
-            Unir(unidos[componente], actual, separador);
-        }
-        actual.clear();
+    UnionEnCurso enCurso;
+    const auto destino = [&]() -> ValorAcotado* {
+        return componente >= primero && componente - primero < unidos.size()
+                   ? &unidos[componente - primero]
+                   : nullptr;
     };
     const bool llano = LeerLlano(
         valor,
         [&](char32_t c) {
-            cerrar();
+            if (ValorAcotado* const unido = destino()) {
+                enCurso.Cerrar(*unido);
+            }
             componente += c == U';' ? 1 : 0;
         },
+        [&](std::string_view tramo) {
+            conTexto = conTexto || tramo.find_first_not_of(' ') != std::string_view::npos;
+            if (ValorAcotado* const unido = destino()) {
+                enCurso.Tramo(*unido, tramo, separador);
+            }
+        },
         [&](char32_t c) {
-            conTexto = conTexto || c != U' ';
-            if (componente < unidos.size()) {
-                actual += c;
+            conTexto = true;
+            if (ValorAcotado* const unido = destino()) {
+                enCurso.Caracter(*unido, c, separador);
             }
         });
     if (!llano) {
         return false;
     }
-    cerrar();
-    return true;
+    if (ValorAcotado* const unido = destino()) {
+        enCurso.Cerrar(*unido);
+    }
+    return std::none_of(unidos.begin(), unidos.end(),
+                        [](const ValorAcotado& unido) { return unido.Lleno(); });
 }
 
-// A text value of the plain shape with its escapes resolved, into `texto`; false when it is not
-// of that shape.
-bool TextoLlano(std::string_view valor, std::u32string& texto) {
-    texto.clear();
-    const auto anadir = [&](char32_t c) { texto += c; };
-    return LeerLlano(valor, anadir, anadir);
+// A text value of the plain shape with its escapes resolved and trimmed, into `texto`; false
+// when it is not of that shape or outgrew its room.
+bool TextoLlano(std::string_view valor, ValorAcotado& texto) {
+    UnionEnCurso enCurso;
+    const auto anadir = [&](char32_t c) { enCurso.Caracter(texto, c, {}); };
+    const auto tramo = [&](std::string_view ascii) { enCurso.Tramo(texto, ascii, {}); };
+    if (!LeerLlano(valor, anadir, tramo, anadir)) {
+        return false;
+    }
+    enCurso.Cerrar(texto);
+    return !texto.Lleno();
 }
 
 }  // namespace
@@ -477,12 +591,11 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
     if (!bloque.starts_with(kBegin)) {
         return false;
     }
-    std::array<std::u32string, kNumeroCampos>& valores = m_valoresDirecta;
-    std::array<std::u32string, 3>& n = m_nDirecta;
-    std::array<std::u32string, 3>& adr = m_adrDirecta;
-    for (std::u32string& valor : valores) {
-        valor.clear();
-    }
+    // Surname, given and additional names, street, phone, e-mail.
+    std::array<ValorAcotado, 3> n;
+    ValorAcotado calle;
+    ValorAcotado tel;
+    ValorAcotado correo;
     bool tieneN = false;
     bool tieneAdr = false;
     bool tieneTel = false;
@@ -543,22 +656,19 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
                     }
                     continue;
                 }
-                if (bool conTexto = false;
-                    !ComponentesLlanos(valor, U" ", n, m_valorDirecta, conTexto)) {
+                if (bool conTexto = false; !ComponentesLlanos(valor, U" ", 0, n, conTexto)) {
                     return false;
                 }
                 tieneN = true;
                 continue;
             case Propiedad::Adr:
                 if (!tieneAdr) {
+                    // A blank value writes nothing, and a later ADR may still give the street.
                     bool conTexto = false;
-                    if (!ComponentesLlanos(valor, U", ", adr, m_valorDirecta, conTexto)) {
+                    if (!ComponentesLlanos(valor, U", ", 2, {&calle, 1}, conTexto)) {
                         return false;
                     }
-                    if (conTexto) {
-                        tieneAdr = true;
-                        valores[2] = adr[2];
-                    }
+                    tieneAdr = conTexto;
                 } else if (!EsUtf8(valor)) {
                     return false;
                 }
@@ -573,18 +683,18 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
                     }
                     continue;
                 }
-                if (!TextoLlano(valor, m_valorDirecta)) {
+                // A blank value writes nothing, and a later one may still give the field.
+                ValorAcotado& texto = telefono ? tel : correo;
+                if (!TextoLlano(valor, texto)) {
                     return false;
                 }
-                if (EnBlanco(m_valorDirecta)) {
+                if (texto.Vacio()) {
                     continue;
                 }
-                const std::u32string_view recortado = Recortar(m_valorDirecta);
                 // A URI is left to the whole reading.
-                if (EmpiezaSinMayusculas(recortado, telefono ? "tel:" : "mailto:")) {
+                if (EmpiezaSinMayusculas(texto.Texto(), telefono ? "tel:" : "mailto:")) {
                     return false;
                 }
-                valores[telefono ? 3 : 4].assign(recortado);
                 visto = true;
                 continue;
             }
@@ -606,18 +716,24 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
     if (!tieneN) {
         return false;
     }
-    valores[0] = n[0];
-    valores[1] = n[1];
-    Unir(valores[1], n[2], U" ");
-    if (valores[0].empty() && valores[1].empty()) {
+    ValorAcotado& nombre = n[1];
+    if (!n[2].Vacio()) {
+        if (!nombre.Vacio()) {
+            nombre.Anadir(U' ');
+        }
+        nombre.Anadir(n[2].Texto());
+    }
+    const std::array<const ValorAcotado*, kNumeroCampos> valores = {&n[0], &nombre, &calle, &tel,
+                                                                    &correo};
+    if (valores[0]->Vacio() && valores[1]->Vacio()) {
         return false;
     }
-    persona = Persona();
+    // Every field is written whole, padding included.
     for (std::size_t campo = 0; campo < kNumeroCampos; ++campo) {
-        if (valores[campo].size() > kAnchos[campo]) {
+        if (valores[campo]->Lleno() || valores[campo]->Largo() > kAnchos[campo]) {
             return false;
         }
-        AsignarCampo(persona, campo, valores[campo]);
+        AsignarCampo(persona, campo, valores[campo]->Texto());
     }
     m_bytesDirecta = pos;
     m_lineasDirecta = lineas;

@@ -136,13 +136,9 @@ private:
     std::size_t m_tarjetas = 0;
     bool m_pendiente = false;  // a BEGIN:VCARD already read opens the next card
     Espacio m_espacio;
-    // What Directa found: the card's bytes and lines, and the fields' room.
+    // What Directa found: the card's bytes and lines.
     std::size_t m_bytesDirecta = 0;
     long m_lineasDirecta = 0;
-    std::array<std::u32string, kNumeroCampos> m_valoresDirecta;
-    std::array<std::u32string, 3> m_nDirecta;
-    std::array<std::u32string, 3> m_adrDirecta;
-    std::u32string m_valorDirecta;
 };
 
 }  // namespace tulmira

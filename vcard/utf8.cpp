@@ -116,6 +116,13 @@ bool EsUtf8(std::string_view bytes) {
         if (i == bytes.size()) {
             break;
         }
+        // A lead byte of two and its continuation are always a code point, as Latin letters are.
+        if (const auto b = static_cast<unsigned char>(bytes[i]);
+            b >= 0xC2 && b <= 0xDF && i + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[i + 1]) & 0xC0U) == 0x80) {
+            i += 2;
+            continue;
+        }
         std::size_t largo = 0;
         if (!Secuencia(bytes, i, largo)) {
             return false;

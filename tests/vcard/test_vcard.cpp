@@ -1023,6 +1023,15 @@ void TestVcard::directa_data() {
         << Tarjeta("3.0", "N:" + QByteArray(25, 'a') + ";" + QByteArray("ñ").repeated(20) + "\r\n")
         << true;
     QTest::newRow("past its width") << Tarjeta("3.0", "N:" + QByteArray(26, 'a') + "\r\n") << false;
+    QTest::newRow("given and additional names joined at the width")
+        << Tarjeta("3.0", "N:Ruiz;" + QByteArray(18, 'a') + ";b;;\r\n") << true;
+    QTest::newRow("joined past the width")
+        << Tarjeta("3.0", "N:Ruiz;" + QByteArray(19, 'a') + ";b;;\r\n") << false;
+    // Trailing spaces past a field's room are not kept for trimming: the whole reading trims.
+    QTest::newRow("trailing spaces past the room")
+        << Tarjeta("3.0", "N:Ruiz" + QByteArray(40, ' ') + ";Ana;;;\r\nTEL:1" +
+                              QByteArray(40, ' ') + "\r\n")
+        << false;
     QTest::newRow("a line escape") << Tarjeta("3.0", "N:Ruiz;Ana\\nMaría;;;\r\n") << false;
     QTest::newRow("an unknown escape") << Tarjeta("3.0", "N:Ruiz;Ana\\x;;;\r\n") << false;
     QTest::newRow("a double quote") << Tarjeta("3.0", "N:Ruiz;\"Ana\";;;\r\n") << false;
