@@ -99,8 +99,6 @@ bool TieneShaNi() {
     return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_SHA) != 0;
 }
 
-const bool kConShaNi = TieneShaNi();
-
 // Rounds 4G to 4G+3, with words 4G to 4G+3 of the schedule, kept in turn in m[G % 4]; `previo`
 // is the state before the rounds before these, from which the next E comes.
 template <int G>
@@ -164,7 +162,10 @@ void BloquesSha1Portables(EstadoSha1& estado, const unsigned char* bloques, std:
 
 void BloquesSha1(EstadoSha1& estado, const unsigned char* bloques, std::size_t cuantos) {
 #ifdef TULMIRA_SHA_NI
-    if (kConShaNi) {
+    // Asked on the first hash, not as the program starts: in a virtual machine each CPUID
+    // instruction is a trip to the hypervisor, which every start, the window's included, would pay.
+    static const bool conShaNi = TieneShaNi();
+    if (conShaNi) {
         BloquesShaNi(estado, bloques, cuantos);
         return;
     }
