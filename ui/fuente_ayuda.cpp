@@ -5,25 +5,18 @@
 
 #include <QFontDatabase>
 #include <QStringList>
-#include <QStringView>
 
 namespace tulmira {
 
 namespace {
 
 // Asked for a family that is not installed, Qt has fontconfig search for stand-ins before the
-// first paint, and again for the last of a list of families: the one to use is chosen here.
+// first paint, and again for the last of a list of families: the one to use is chosen here. The
+// family is looked up by its name (case aside, whatever its foundries), not found in the list of
+// every family, which Qt would build only for this.
 QString Familia() {
-    const QLatin1String tahoma("Tahoma");
-    for (const QString& familia : QFontDatabase::families()) {
-        // "Family [foundry]" when two foundries have it.
-        if (familia.startsWith(tahoma, Qt::CaseInsensitive) &&
-            (familia.size() == tahoma.size() ||
-             QStringView(familia).sliced(tahoma.size()).startsWith(QLatin1String(" [")))) {
-            return QStringLiteral("Tahoma");
-        }
-    }
-    return QStringLiteral("DejaVu Sans");
+    const QString tahoma = QStringLiteral("Tahoma");
+    return QFontDatabase::styles(tahoma).isEmpty() ? QStringLiteral("DejaVu Sans") : tahoma;
 }
 
 }  // namespace
