@@ -716,6 +716,7 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
     if (!tieneN) {
         return false;
     }
+    const ValorAcotado& apellido = n[0];
     ValorAcotado& nombre = n[1];
     if (!n[2].Vacio()) {
         if (!nombre.Vacio()) {
@@ -723,8 +724,8 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
         }
         nombre.Anadir(n[2].Texto());
     }
-    const std::array<const ValorAcotado*, kNumeroCampos> valores = {&n[0], &nombre, &calle, &tel,
-                                                                    &correo};
+    const std::array<const ValorAcotado*, kNumeroCampos> valores = {&apellido, &nombre, &calle,
+                                                                    &tel, &correo};
     if (valores[0]->Vacio() && valores[1]->Vacio()) {
         return false;
     }
