@@ -470,7 +470,9 @@ void OlvidarOculto(int anotacion) {
     }
 }
 
-void InstalarBorradoDeOcultos() {
+// Run once as every start begins: placed with main's code, so that a start that writes nothing
+// (the window's) pages in none of the store's.
+[[gnu::section(".text.startup")]] void InstalarBorradoDeOcultos() {
     struct sigaction borrar {};
     borrar.sa_handler = BorrarOcultosYTerminar;
     borrar.sa_mask = SenalesDeFin();
