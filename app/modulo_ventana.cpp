@@ -40,9 +40,8 @@ extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
     tulmira::frmPersonas ventana;
     ventana.Form_Load();
     ventana.show();
-    // Qt's texts are first needed for a menu or a dialog, which the loop opens: installed as it
-    // starts, after the window is made, whose making asks Qt for texts no one reads (the error
-    // strings of files it looks for), the translation is read only when a shown text needs it.
+    // Qt's texts are first needed for a menu or a dialog, which the loop opens: read as it
+    // starts, before it handles anything else, they no longer keep the window from the screen.
     QMetaObject::invokeMethod(&aplicacion, &tulmira::InstalarTraduccionQt, Qt::QueuedConnection);
     if (!archivos.empty()) {
         // The bytes QFile::encodeName would give: the program lets through only names Qt reads.

@@ -6,9 +6,8 @@
 namespace tulmira {
 
 // Qt's own texts (the file dialogs, the text boxes' menu) in Spanish whatever the locale, as the
-// window speaks; without Debian's qt6-translations-l10n they stay in English. The translation is
-// read the first time Qt asks for one of its texts, not when installed. Needs the application
-// object; installing it again does nothing.
+// window speaks; without Debian's qt6-translations-l10n they stay in English. Needs the
+// application object; installing it again does nothing.
 void InstalarTraduccionQt();
 
 }  // namespace tulmira
