@@ -1,15 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include <malloc.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 
-#include "app/precarga_fuentes.h"
 #include "app/ventana.h"
 #include "app/vigilancia_pantalla.h"
 #include "ui/frm_personas.h"
@@ -20,16 +17,10 @@
 extern "C" Q_DECL_EXPORT int TulmiraAbrirVentana(int& argc, char** argv,
                                                  const std::vector<std::string>& archivos) {
     static_assert(std::is_same_v<decltype(&TulmiraAbrirVentana), tulmira::EntradaVentana>);
-    // The window's few threads (the fonts' below, Qt's for the display's events and for D-Bus)
-    // share the one heap: the C library would give each an arena of its own, pages the window
-    // keeps for the little they allocate. Set before any of them starts.
-    mallopt(M_ARENA_MAX, 1);
-    tulmira::PrecargaFuentes fuentes;
     // QApplication aborts when it finds no display: this says so in Spanish instead.
     tulmira::VigilanciaPantalla vigilancia(argc, argv);
     QApplication aplicacion(argc, argv);
     vigilancia.Terminar();
-    fuentes.Esperar();
     QApplication::setApplicationName(QStringLiteral("tulmira"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tulmira"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tulmira.Tulmira"));

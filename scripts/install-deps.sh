@@ -7,10 +7,9 @@ set -euo pipefail
 # Building the package and checking it (scripts/package.sh, scripts/check-package.sh).
 package_tools=(dpkg-dev file lintian reuse appstream appstream-compose desktop-file-utils
                man-db xvfb xauth x11-utils xdotool)
-packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libfontconfig-dev
-          libbenchmark-dev libicu-dev fonts-dejavu-core clang-format clang-tidy scdoc
-          hicolor-icon-theme strace python3 khard python3-vobject radicale vdirsyncer hyperfine
-          valgrind locales xvfb)
+packages=(cmake g++ make qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev libbenchmark-dev
+          libicu-dev fonts-dejavu-core clang-format clang-tidy scdoc hicolor-icon-theme strace
+          python3 khard python3-vobject radicale vdirsyncer hyperfine valgrind locales xvfb)
 for argument in "$@"; do
     if [ "$argument" = --package ]; then
         packages+=("${package_tools[@]}")
