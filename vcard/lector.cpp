@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -305,12 +304,7 @@ public:
             }
             return;
         }
-        if (!m_empezado) {
-            if (!unido.Vacio()) {
-                unido.Anadir(separador);
-            }
-            m_empezado = true;
-        }
+        Empezar(unido, separador);
         unido.Anadir(c);
         m_fin = unido.Largo();
     }
@@ -320,12 +314,7 @@ public:
         if (primero == std::string_view::npos) {
             return;
         }
-        if (!m_empezado) {
-            if (!unido.Vacio()) {
-                unido.Anadir(separador);
-            }
-            m_empezado = true;
-        }
+        Empezar(unido, separador);
         const std::size_t ultimo = tramo.find_last_not_of(' ');
         const std::size_t antes = unido.Largo();
         unido.AnadirAscii(tramo.substr(primero));
@@ -341,6 +330,16 @@ public:
     }
 
 private:
+    // At the value's first character other than a space: the separator, if a value came before.
+    void Empezar(ValorAcotado& unido, std::u32string_view separador) {
+        if (!m_empezado) {
+            if (!unido.Vacio()) {
+                unido.Anadir(separador);
+            }
+            m_empezado = true;
+        }
+    }
+
     bool m_empezado = false;
     std::size_t m_fin = 0;
 };
@@ -604,23 +603,12 @@ bool LectorVcard::Directa(Persona& persona, std::size_t& numero) {
     long lineas = 0;
     for (bool primera = true;; primera = false) {
         // The line, its end and the next line's first byte, all in the block.
-        const void* const lf = std::memchr(bloque.data() + pos, '\n', bloque.size() - pos);
-        if (lf == nullptr) {
+        const auto entera = LineaEntera(bloque, pos);
+        if (!entera) {
             return false;
         }
-        auto fin = static_cast<std::size_t>(static_cast<const char*>(lf) - bloque.data());
-        // A CR alone ends a line too, so that the line is only up to the first of them.
-        if (const void* const cr = std::memchr(bloque.data() + pos, '\r', fin - pos)) {
-            fin = static_cast<std::size_t>(static_cast<const char*>(cr) - bloque.data());
-        }
-        const std::size_t siguiente =
-            bloque[fin] == '\r' && fin + 1 < bloque.size() && bloque[fin + 1] == '\n' ? fin + 2
-                                                                                      : fin + 1;
-        if (siguiente >= bloque.size() || bloque[siguiente] == ' ' || bloque[siguiente] == '\t') {
-            return false;
-        }
-        const std::string_view linea = bloque.substr(pos, fin - pos);
-        pos = siguiente;
+        const std::string_view linea = bloque.substr(pos, entera->fin - pos);
+        pos = entera->siguiente;
         ++lineas;
         if (primera) {
             if (linea != kBegin) {

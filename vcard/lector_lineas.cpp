@@ -198,6 +198,19 @@ DefectoTarjeta Analizar(std::string_view resto, CabeceraLinea& cabecera) {
 
 }  // namespace
 
+std::optional<LineaEnBloque> LineaEntera(std::string_view bloque, std::size_t inicio) {
+    const std::size_t fin = FinDeTramo(bloque.data(), inicio, bloque.size());
+    if (fin + 1 >= bloque.size()) {
+        return std::nullopt;
+    }
+    const std::size_t siguiente =
+        bloque[fin] == '\r' && bloque[fin + 1] == '\n' ? fin + 2 : fin + 1;
+    if (siguiente >= bloque.size() || bloque[siguiente] == ' ' || bloque[siguiente] == '\t') {
+        return std::nullopt;
+    }
+    return LineaEnBloque{fin, siguiente};
+}
+
 LectorLineas::LectorLineas(std::istream& entrada, std::string archivo)
     : m_entrada(entrada), m_buffer(entrada.rdbuf()), m_archivo(std::move(archivo)) {}
 
@@ -421,22 +434,17 @@ bool LectorLineas::Valor(bool version21, bool quotedPrintable, std::string* valo
     bool cabe = true;
     // The usual value, on one line of the block before a line that does not continue it, is
     // taken at once.
-    if (const std::size_t fin = FinDeTramo(m_bloque.data(), m_pos, m_fin); fin + 1 < m_fin) {
-        const std::size_t siguiente =
-            m_bloque[fin] == '\r' && m_bloque[fin + 1] == '\n' ? fin + 2 : fin + 1;
-        const bool blando = quotedPrintable && fin > m_pos && m_bloque[fin - 1] == '=';
-        if (siguiente < m_fin && !blando && m_bloque[siguiente] != ' ' &&
-            m_bloque[siguiente] != '\t') {
-            const std::string_view tramo(m_bloque.data() + m_pos, fin - m_pos);
-            if (valor != nullptr) {
-                const std::size_t cabida = limite - std::min(limite, valor->size());
-                valor->append(tramo.substr(0, cabida));
-                cabe = tramo.size() <= cabida;
-            }
-            m_pos = siguiente;
-            ++m_linea;
-            return cabe;
+    if (const auto linea = LineaEntera({m_bloque.data(), m_fin}, m_pos);
+        linea && !(quotedPrintable && linea->fin > m_pos && m_bloque[linea->fin - 1] == '=')) {
+        const std::string_view tramo(m_bloque.data() + m_pos, linea->fin - m_pos);
+        if (valor != nullptr) {
+            const std::size_t cabida = limite - std::min(limite, valor->size());
+            valor->append(tramo.substr(0, cabida));
+            cabe = tramo.size() <= cabida;
         }
+        m_pos = linea->siguiente;
+        ++m_linea;
+        return cabe;
     }
     bool igual = false;
     for (;;) {

@@ -58,6 +58,15 @@ struct CabeceraLinea {
 // The input is taken in blocks, so it may be read past the last line returned. Read errors must
 // come from the stream's buffer as ErrorAlmacen, or leave the stream bad, which throws
 // ErrorAlmacen (EntradaSalida) naming `archivo`.
+// A physical line that lies whole in `bloque` from `inicio`, with the next line's first byte after
+// it, which does not continue it (a space or a tab would): where the line ends (its CR or LF) and
+// where the next one starts. A CR alone ends a line too. nullopt when the block does not tell.
+struct LineaEnBloque {
+    std::size_t fin;
+    std::size_t siguiente;
+};
+std::optional<LineaEnBloque> LineaEntera(std::string_view bloque, std::size_t inicio);
+
 class LectorLineas {
 public:
     LectorLineas(std::istream& entrada, std::string archivo);
