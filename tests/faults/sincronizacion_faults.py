@@ -199,6 +199,19 @@ def start_first(context):
     return path
 
 
+# More new cards than the sync writes in one batch, so that a kill also falls between batches.
+MUCHOS = (ABAD, BENITEZ, CANO, DIAZ, ESTEBAN, FUENTES,
+          *((f"Pérez {n}", "Pilar", "", f"555 08{n:02}", "") for n in range(1, 6)))
+
+
+def start_many(context):
+    """No state yet and an empty vdir: every record goes out as a new card."""
+    path = context.directory()
+    os.mkdir(os.path.join(path, "vdir"))
+    write(os.path.join(path, "personas.dat"), b"".join(line(*r) for r in MUCHOS))
+    return path
+
+
 GIL = ("Gil", "Gonzalo", "", "555 0700", "")
 # Each start, with what one uninterrupted sync from it must give: the records, the exit status,
 # the lines each surname's one card keeps, the surnames with no card.
@@ -214,6 +227,7 @@ STARTS = {
     "first": (start_first, [ABAD, BENITEZ, CANO, GIL], 0,
               {"Abad": EXTRA_A + OTHER_PRODID.encode(), "Gil": AJENA, "Benítez": b"",
                "Cano": b""}, ()),
+    "many": (start_many, list(MUCHOS), 0, {r[0]: b"" for r in MUCHOS}, ()),
 }
 
 
