@@ -873,7 +873,8 @@ constexpr std::size_t kLoteTarjetas = 8;
 // group. `leidos`: the stat of each file this run read and edits, replaced only if still that very
 // file. A batch's new files are all written and on their way to the disk before the first is
 // fsynced and renamed; each is fsynced before its own rename, and a removal is checked when its
-// turn comes. Returns whether it wrote or removed anything.
+// turn comes. A file that fails leaves those before it made, as one at a time would. Returns
+// whether it wrote or removed anything.
 bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& operaciones,
              const std::unordered_map<std::string, struct stat>& leidos, Reanudacion reanudacion) {
     struct Cambio {
@@ -885,10 +886,10 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
     for (std::size_t inicio = 0; inicio < operaciones.size(); inicio += kLoteTarjetas) {
         const std::size_t fin = std::min(operaciones.size(), inicio + kLoteTarjetas);
         std::vector<Cambio> cambios(fin - inicio);
-        for (std::size_t i = inicio; i < fin; ++i) {
+        const auto escribir = [&](std::size_t i) {
             const OperacionTarjeta& operacion = operaciones[i];
             if (!operacion.texto) {
-                continue;
+                return;
             }
             const fs::path ruta = directorio / operacion.archivo;
             const std::string nombre = ruta.string();
@@ -898,7 +899,7 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
                 // Its identity says it is still the file read, without reading it.
                 modelo = &leido->second;
             } else if (!FaltaEn(ruta, nombre, operacion, reanudacion, cambio.estado)) {
-                continue;
+                return;
             } else if (operacion.antes) {
                 modelo = &cambio.estado;
             }
@@ -909,8 +910,8 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
             cambio.nuevo->Flujo().write(operacion.texto->data(),
                                         static_cast<std::streamsize>(operacion.texto->size()));
             cambio.nuevo->Adelantar();
-        }
-        for (std::size_t i = inicio; i < fin; ++i) {
+        };
+        const auto poner = [&](std::size_t i) {
             const OperacionTarjeta& operacion = operaciones[i];
             const fs::path ruta = directorio / operacion.archivo;
             Cambio& cambio = cambios[i - inicio];
@@ -919,10 +920,10 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
                     BorrarArchivo(ruta);
                     escrito = true;
                 }
-                continue;
+                return;
             }
             if (!cambio.nuevo) {
-                continue;
+                return;
             }
             const bool puesto =
                 cambio.esperado
@@ -932,6 +933,22 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
                 throw ErrorAlmacen(TipoError::ArchivoEnUso, ruta.string());
             }
             escrito = escrito || puesto;
+        };
+        std::size_t escritos = inicio;
+        try {
+            for (; escritos < fin; ++escritos) {
+                escribir(escritos);
+            }
+        } catch (...) {
+            // The files before the one that failed are made all the same, as they would be one
+            // at a time: a failure costs the files from it on, not the rest of its batch.
+            for (std::size_t i = inicio; i < escritos; ++i) {
+                poner(i);
+            }
+            throw;
+        }
+        for (std::size_t i = inicio; i < fin; ++i) {
+            poner(i);
         }
     }
     return escrito;

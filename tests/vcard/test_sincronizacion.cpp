@@ -1,11 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Tulmira authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +22,7 @@
 #include "tests/comun/registros.h"
 #include "vcard/edicion_tarjeta.h"
 #include "vcard/lector.h"
+#include "vcard/plan_pendiente.h"
 #include "vcard/sincronizacion.h"
 #include "vcard/vdir.h"
 
@@ -124,6 +129,7 @@ private slots:
     void primeraVez();
     void sinCapacidad();
     void estadoDeOtroArchivo();
+    void tarjetaQueNoCabeAMitad();
 
 private:
     ResultadoSincronizacion Sincronizar();
@@ -817,6 +823,48 @@ void PruebaSincronizacion::estadoDeOtroArchivo() {
     QCOMPARE(resultado.tarjetasBorradas, 0u);
     QCOMPARE(resultado.registrosAgregados, 2u);
     QCOMPARE(Tarjetas(), 2u);
+}
+
+void PruebaSincronizacion::tarjetaQueNoCabeAMitad() {
+    // A killed run's plan, finished by the next run in a child whose files may not pass 1000
+    // bytes: the second card does not fit, the first does and must stay written.
+    Guardar(m_datos, Lineas({kAna}));
+    fs::create_directory(m_vdir);
+    const std::string primera = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ruiz;Ana;;;\r\nEND:VCARD\r\n";
+    const std::string segunda = "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:" + std::string(4000, 'x') +
+                                "\r\nN:Gil;Luis;;;\r\nEND:VCARD\r\n";
+    PlanPendiente plan;
+    plan.datos = fs::weakly_canonical(m_datos).string();
+    plan.registrosAntes = {kAna};
+    plan.tarjetas = {{"a.vcf", std::nullopt, primera}, {"b.vcf", std::nullopt, segunda}};
+    Guardar(m_vdir / kArchivoPendiente, TextoPlan(plan));
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tope{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+        int codigo = 0;
+        try {
+            Sincronizar();
+        } catch (const ErrorAlmacen& error) {
+            codigo = error.Causa().value() == EFBIG ? 1 : 2;
+        } catch (...) {
+            codigo = 3;
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    QCOMPARE(::waitpid(pid, &estado, 0), pid);
+    QVERIFY(WIFEXITED(estado));
+    QCOMPARE(WEXITSTATUS(estado), 1);
+    QCOMPARE(Leer(m_vdir / "a.vcf"), primera);
+    QVERIFY(!fs::exists(m_vdir / "b.vcf"));
+    // With room, the plan is finished.
+    Sincronizar();
+    QCOMPARE(Leer(m_vdir / "b.vcf"), segunda);
+    QVERIFY(!fs::exists(m_vdir / kArchivoPendiente));
 }
 
 QTEST_GUILESS_MAIN(PruebaSincronizacion)
