@@ -151,6 +151,7 @@ private slots:
     void cancelarVdirsyncer_data();
     void cancelarVdirsyncer();
     void dialogoEnTextoPlano();
+    void directorioNoRecordado();
 
 private:
     // Forgets the remembered directory and removes vdirsyncer's configuration.
@@ -733,6 +734,33 @@ void PruebaSincronizacion::dialogoEnTextoPlano() {
     QTRY_COMPARE(terminadas.size(), 1);
     QVERIFY(m_mensajes.isEmpty());
     QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
+// Settings that cannot be written: the sync goes on, and the message says the directory will be
+// asked for again.
+void PruebaSincronizacion::directorioNoRecordado() {
+    Empezar();
+    QTemporaryDir sinProgramas;
+    const Variable ruta("PATH", sinProgramas.path().toUtf8());
+    const QString ajustes = QFileInfo(ArchivoAjustes()).absolutePath();
+    QVERIFY(QDir(ajustes).removeRecursively());
+    EscribirArchivo(ajustes, "no es un directorio");
+    Escribir(Linea("Bravo"));
+    m_directorioElegido = Contactos();
+
+    Sincronizar();
+    QFile::remove(ajustes);
+
+    QCOMPARE(m_mensajes.size(), 2);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("No se pudo guardar «contactos» como directorio de sincronización en "
+                            "«%1/tulmira.conf»: la próxima vez se volverá a preguntar.")
+                 .arg(ajustes));
+    QVERIFY2(m_mensajes.last().second.startsWith(QStringLiteral("Sincronizados «personas.dat» y "
+                                                                "«contactos».")),
+             qPrintable(m_mensajes.last().second));
+    QCOMPARE(QDir(QStringLiteral("contactos")).entryList({QStringLiteral("*.vcf")}).size(), 1);
 }
 
 int main(int argc, char* argv[]) {
