@@ -132,6 +132,12 @@ std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
            porque + ".";
 }
 
+std::string TextoDirectorioNoRecordado(std::string_view directorio, std::string_view ajustes) {
+    return "No se pudo guardar " + CitarArchivo(directorio) +
+           " como directorio de sincronización en " + CitarArchivo(ajustes) +
+           ": la próxima vez se volverá a preguntar.";
+}
+
 std::string TextoEjecutandoVdirsyncer(std::string_view par, bool despues) {
     return std::string(despues ? "Sincronizando de nuevo" : "Sincronizando") + " el par " +
            Citar(par) + " de vdirsyncer…";

@@ -30,6 +30,9 @@ enum class SinVdirsyncer {
 std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
                               std::string_view directorio);
 
+// The directory chosen for the window's syncs could not be kept in the settings file `ajustes`.
+std::string TextoDirectorioNoRecordado(std::string_view directorio, std::string_view ajustes);
+
 // Above the progress of vdirsyncer syncing the pair `par`, before the merge or after it.
 std::string TextoEjecutandoVdirsyncer(std::string_view par, bool despues);
 

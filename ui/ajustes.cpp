@@ -23,10 +23,19 @@ QString DirectorioSincronizacion() {
     return ajustes.value(QString::fromLatin1(kClaveDirectorio)).toString();
 }
 
-void RecordarDirectorioSincronizacion(const QString& directorio) {
+bool RecordarDirectorioSincronizacion(const QString& directorio) {
     QSettings ajustes(QSettings::NativeFormat, QSettings::UserScope,
                       QString::fromLatin1(kOrganizacion), QString::fromLatin1(kAplicacion));
     ajustes.setValue(QString::fromLatin1(kClaveDirectorio), directorio);
+    // Written now rather than when destroyed, which says nothing of a failure.
+    ajustes.sync();
+    return ajustes.status() == QSettings::NoError;
+}
+
+QString ArchivoAjustes() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(kOrganizacion), QString::fromLatin1(kAplicacion))
+        .fileName();
 }
 
 }  // namespace tulmira

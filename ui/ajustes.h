@@ -12,6 +12,9 @@ namespace tulmira {
 
 // The directory the contacts were last synced with; empty before the first sync.
 QString DirectorioSincronizacion();
-void RecordarDirectorioSincronizacion(const QString& directorio);
+// False when the settings file could not be written.
+bool RecordarDirectorioSincronizacion(const QString& directorio);
+// Where the settings are kept.
+QString ArchivoAjustes();
 
 }  // namespace tulmira

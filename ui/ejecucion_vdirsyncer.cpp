@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 
 #include "ui/configuracion_vdirsyncer.h"
+#include "ui/mensajes.h"
 
 namespace tulmira {
 
@@ -32,6 +33,7 @@ EjecucionVdirsyncer::EjecucionVdirsyncer(QWidget* ventana, QString programa,
                     QStringLiteral("--"), par.nombre}),
       m_progreso(new QProgressDialog(ventana)) {
     m_progreso->setWindowTitle(QStringLiteral("Tulmira"));
+    PonerEtiquetaTextoPlano(*m_progreso);
     m_progreso->setLabelText(texto);
     m_progreso->setCancelButtonText(QStringLiteral("Cancelar"));
     // The window takes no input while the dialog shows, but goes on painting.

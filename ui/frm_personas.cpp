@@ -523,6 +523,7 @@ void frmPersonas::SincronizarDeMenu() {
         return;
     }
     QString directorio = DirectorioSincronizacion();
+    bool recordado = true;
     if (directorio.isEmpty() || !QFileInfo(directorio).isDir()) {
         // Opens where the directory was, or at its nearest ancestor still there.
         QString propuesto = directorio.isEmpty() ? QDir::homePath() : directorio;
@@ -533,11 +534,18 @@ void frmPersonas::SincronizarDeMenu() {
         if (directorio.isEmpty()) {
             return;
         }
-        RecordarDirectorioSincronizacion(directorio);
+        recordado = RecordarDirectorioSincronizacion(directorio);
     }
     auto estado = std::make_unique<EstadoSincronizacion>();
     estado->directorio = RutaMostrada(QFile::encodeName(directorio).toStdString());
     estado->nombre = NombreMostrado(estado->directorio);
+    if (!recordado) {
+        // The sync goes on: only the next one is the worse for it.
+        MostrarMensaje(this, Gravedad::Aviso,
+                       Texto(TextoDirectorioNoRecordado(
+                           estado->nombre,
+                           NombreMostrado(QFile::encodeName(ArchivoAjustes()).toStdString()))));
+    }
     estado->programa = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
     if (estado->programa.isEmpty()) {
         estado->sinVdirsyncer = SinVdirsyncer::NoInstalado;

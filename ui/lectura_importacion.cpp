@@ -15,6 +15,7 @@
 #include "store/posix.h"
 #include "textos/ventana.h"
 #include "ui/intercambio_vcard.h"
+#include "ui/mensajes.h"
 #include "vcard/importacion.h"
 
 namespace tulmira {
@@ -62,6 +63,7 @@ LecturaImportacion::LecturaImportacion(QWidget* ventana,
         m_fuentes.push_back({RutaMostrada(archivo), NombreMostrado(archivo)});
     }
     m_progreso->setWindowTitle(QStringLiteral("Tulmira"));
+    PonerEtiquetaTextoPlano(*m_progreso);
     m_progreso->setLabelText(
         QString::fromStdString(TextoLeyendoTarjetas(OrigenImportacion(m_archivos))));
     m_progreso->setCancelButtonText(QStringLiteral("Cancelar"));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -58,6 +59,15 @@ void MostrarMensaje(QWidget* padre, Gravedad gravedad, const QString& texto) {
 
 Mensajero SustituirMensajero(Mensajero nuevo) {
     return std::exchange(Actual(), std::move(nuevo));
+}
+
+void PonerEtiquetaTextoPlano(QProgressDialog& dialogo) {
+    auto* etiqueta = new QLabel(&dialogo);
+    etiqueta->setTextFormat(Qt::PlainText);
+    // Where the dialog's own label would stand.
+    etiqueta->setAlignment(Qt::Alignment(dialogo.style()->styleHint(
+        QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, &dialogo)));
+    dialogo.setLabel(etiqueta);
 }
 
 bool Preguntar(QWidget* padre, const Pregunta& pregunta) {

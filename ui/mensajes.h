@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QProgressDialog;
 class QWidget;
 
 namespace tulmira {
@@ -21,6 +22,10 @@ void MostrarMensaje(QWidget* padre, Gravedad gravedad, const QString& texto);
 // back the message box. Returns the one it replaces.
 using Mensajero = std::function<void(QWidget* padre, Gravedad gravedad, const QString& texto)>;
 Mensajero SustituirMensajero(Mensajero nuevo);
+
+// Gives a progress dialog a label that shows its text as plain text, as the message boxes do: the
+// text names files and vdirsyncer's pairs.
+void PonerEtiquetaTextoPlano(QProgressDialog& dialogo);
 
 // A question put to the user in a dialog titled "Tulmira", all of it plain text.
 struct Pregunta {

@@ -76,6 +76,7 @@ private slots:
     void importarSinDetenerLaVentana();
     void cancelarLectura_data();
     void cancelarLectura();
+    void lecturaEnTextoPlano();
     void proponerDuranteLectura();
     void preguntaReal_data();
     void preguntaReal();
@@ -371,6 +372,23 @@ void PruebaIntercambio::cancelarLectura() {
     QVERIFY(m_preguntas.isEmpty());
     QVERIFY(m_mensajes.isEmpty());
     QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
+// The reading's dialog names the file as it is named, never as markup.
+void PruebaIntercambio::lecturaEnTextoPlano() {
+    const QString marcado = QStringLiteral("<b>nuevos.vcf");
+    EscribirArchivo(marcado, Tarjeta("N:Cano;;;;\r\n"));
+    m_respuesta = false;
+
+    m_ventana->ProponerImportacion({QFile::encodeName(marcado).toStdString()});
+
+    auto* progreso = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(progreso);
+    const auto* etiqueta = progreso->findChild<QLabel*>();
+    QVERIFY(etiqueta);
+    QCOMPARE(etiqueta->text(), QStringLiteral("Leyendo las tarjetas de «%1»…").arg(marcado));
+    QCOMPARE(etiqueta->textFormat(), Qt::PlainText);
+    EsperarPropuestas(1);
 }
 
 // A proposal made while another is being read waits for it, and a cancel of that one leaves it.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -149,6 +150,8 @@ private slots:
     void vdirsyncerFalla();
     void cancelarVdirsyncer_data();
     void cancelarVdirsyncer();
+    void dialogoEnTextoPlano();
+    void directorioNoRecordado();
 
 private:
     // Forgets the remembered directory and removes vdirsyncer's configuration.
@@ -699,6 +702,65 @@ void PruebaSincronizacion::cancelarVdirsyncer() {
     QCOMPARE(Entradas(), QStringList());
     QCOMPARE(Archivo(), Linea("Bravo"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("contactos/.tulmira-estado")));
+}
+
+// The dialog names the pair as the configuration writes it, never as markup.
+void PruebaSincronizacion::dialogoEnTextoPlano() {
+    Empezar();
+    m_directorioElegido = Contactos();
+    QVERIFY(QDir().mkdir(QStringLiteral("otro")));
+    EscribirArchivo(ArchivoVdirsyncer(),
+                    ConfiguracionPar().replace("[pair tulmira]", "[pair <b>p]"));
+    // A vdirsyncer that waits until it is cancelled.
+    QTemporaryDir programas;
+    EscribirArchivo(programas.filePath(QStringLiteral("vdirsyncer")), "#!/bin/sh\nexec sleep 60\n");
+    QVERIFY(QFile::setPermissions(programas.filePath(QStringLiteral("vdirsyncer")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const Variable ruta("PATH", programas.path().toUtf8() + ':' + qgetenv("PATH"));
+    Escribir(Linea("Bravo"));
+    QSignalSpy terminadas(m_ventana.get(), &frmPersonas::SincronizacionTerminada);
+
+    MenuContextual(m_ventana.get(), kFondo, QString::fromUtf8(kEntrada));
+
+    auto* dialogo = m_ventana->findChild<QProgressDialog*>();
+    QVERIFY(dialogo);
+    const auto* etiqueta = dialogo->findChild<QLabel*>();
+    QVERIFY(etiqueta);
+    QCOMPARE(etiqueta->text(), QStringLiteral("Sincronizando el par «<b>p» de vdirsyncer…"));
+    QCOMPARE(etiqueta->textFormat(), Qt::PlainText);
+    auto* cancelar = dialogo->findChild<QPushButton*>();
+    QVERIFY(cancelar);
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    QTRY_COMPARE(terminadas.size(), 1);
+    QVERIFY(m_mensajes.isEmpty());
+    QCOMPARE(Archivo(), Linea("Bravo"));
+}
+
+// Settings that cannot be written: the sync goes on, and the message says the directory will be
+// asked for again.
+void PruebaSincronizacion::directorioNoRecordado() {
+    Empezar();
+    QTemporaryDir sinProgramas;
+    const Variable ruta("PATH", sinProgramas.path().toUtf8());
+    const QString ajustes = QFileInfo(ArchivoAjustes()).absolutePath();
+    QVERIFY(QDir(ajustes).removeRecursively());
+    EscribirArchivo(ajustes, "no es un directorio");
+    Escribir(Linea("Bravo"));
+    m_directorioElegido = Contactos();
+
+    Sincronizar();
+    QFile::remove(ajustes);
+
+    QCOMPARE(m_mensajes.size(), 2);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("No se pudo guardar «contactos» como directorio de sincronización en "
+                            "«%1/tulmira.conf»: la próxima vez se volverá a preguntar.")
+                 .arg(ajustes));
+    QVERIFY2(m_mensajes.last().second.startsWith(QStringLiteral("Sincronizados «personas.dat» y "
+                                                                "«contactos».")),
+             qPrintable(m_mensajes.last().second));
+    QCOMPARE(QDir(QStringLiteral("contactos")).entryList({QStringLiteral("*.vcf")}).size(), 1);
 }
 
 int main(int argc, char* argv[]) {
