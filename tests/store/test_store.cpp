@@ -27,6 +27,7 @@
 #include "store/agregar.h"
 #include "store/archivo_entrada.h"
 #include "store/archivos.h"
+#include "store/bloqueo.h"
 #include "store/borrar.h"
 #include "store/composicion.h"
 #include "store/cp1252.h"
@@ -1246,6 +1247,22 @@ void TestStore::bloqueo() {
     ::close(directorio);
     QCOMPARE(resultado, 0);
     QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+
+    // Held by this thread: its own change goes ahead, another thread's still waits and gives up.
+    EscribirBytes(kArchivoDatos, previo);
+    {
+        const Bloqueo propio(kArchivoDatos, kArchivoDatos);
+        TipoError otroHilo = TipoError::EntradaSalida;
+        std::thread([&otroHilo] {
+            otroHilo = Captura([] { OrdenarArchivo(kArchivoDatos); }).Tipo();
+        }).join();
+        QCOMPARE(otroHilo, TipoError::ArchivoEnUso);
+        QCOMPARE(LeerBytes(kArchivoDatos), previo);
+        OrdenarArchivo(kArchivoDatos);
+        QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+    }
+    // Let go with its last holder.
+    QCOMPARE(EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Zurita")); }), 0);
 }
 
 void TestStore::propietarioYGrupo() {
