@@ -4,22 +4,51 @@
 #include "store/bloqueo.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "store/error_almacen.h"
 
 namespace tulmira {
 
+// A directory's lock as this thread holds it: the descriptor the flock is on, and what it is.
+struct Bloqueo::Tomado {
+    Descriptor directorio;
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+};
+
+namespace {
+
+// Per thread: another thread of this process waits for the lock as another program would.
+thread_local std::vector<std::weak_ptr<Bloqueo::Tomado>> t_tomados;
+
+}  // namespace
+
 Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre,
                  std::chrono::milliseconds espera) {
-    m_directorio = AbrirDirectorioDe(archivo);
-    if (!m_directorio.Valido()) {
+    Descriptor directorio = AbrirDirectorioDe(archivo);
+    if (!directorio.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
+    struct stat estado {};
+    if (::fstat(directorio.Fd(), &estado) != 0) {
+        throw ErrorAlmacen::Sistema(nombre, errno);
+    }
+    std::erase_if(t_tomados, [](const auto& tomado) { return tomado.expired(); });
+    for (const std::weak_ptr<Tomado>& tomado : t_tomados) {
+        std::shared_ptr<Tomado> mismo = tomado.lock();
+        if (mismo && mismo->dispositivo == estado.st_dev && mismo->nodo == estado.st_ino) {
+            m_tomado = std::move(mismo);
+            return;
+        }
+    }
     const auto limite = std::chrono::steady_clock::now() + espera;
-    while (::flock(m_directorio.Fd(), LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(directorio.Fd(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
@@ -31,6 +60,9 @@ Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    m_tomado =
+        std::make_shared<Tomado>(Tomado{std::move(directorio), estado.st_dev, estado.st_ino});
+    t_tomados.push_back(m_tomado);
 }
 
 }  // namespace tulmira

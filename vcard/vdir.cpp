@@ -50,8 +50,14 @@ std::vector<fs::path> ArchivosVdir(const fs::path& directorio) {
     const std::string nombre = directorio.string();
     ComprobarVdir(directorio);
     std::vector<fs::path> archivos = EntradasDe(directorio, nombre);
+    // A card whose kind cannot be told (a directory that may be listed but not searched) is an
+    // error, not a card that is not there; only a name that leads to nothing is passed over.
     std::erase_if(archivos, [](const fs::path& ruta) {
-        return !EsArchivoVcf(ruta.filename().string()) || !EsArchivoRegular(ruta);
+        if (!EsArchivoVcf(ruta.filename().string())) {
+            return true;
+        }
+        const std::optional<struct stat> estado = EstadoDe(ruta, ruta.string());
+        return !estado || !S_ISREG(estado->st_mode);
     });
     std::sort(archivos.begin(), archivos.end());
     return archivos;

@@ -248,11 +248,12 @@ def describe_kind(name):
     return "a regular file" if stat.S_ISREG(mode) else f"mode {mode:o}"
 
 
-def count_calls(context, operation, layout):
+def count_calls(context, operation, layout, passed_over=lambda text: False):
     """Where the store's own calls of each kind in ERRORS fall on a clean run, counted as strace's
     when= counts them. The dynamic loader's calls before main come first, and a sanitizer's
     runtime probes memory with writes to pipes of its own: neither is the store's, and failing
-    them tests the runtime. Returns {syscall: (offset, total, [store's indices])}."""
+    them tests the runtime; nor is a call whose trace line `passed_over` takes. Returns
+    {syscall: (offset, total, [store's indices])}."""
     path = context.directory(layout)
     trace = os.path.join(path, "..", f"trace-{os.path.basename(path)}")
     done = context.run(path, OPERATIONS[operation], prefix=("strace", "-f", "-qq", "-o", trace))
@@ -280,7 +281,7 @@ def count_calls(context, operation, layout):
                 continue
             counts = after if started else before
             counts[name] = counts.get(name, 0) + 1
-            if started and fd not in pipes:
+            if started and fd not in pipes and not passed_over(text):
                 own.setdefault(name, []).append(counts[name])
     os.remove(trace)
     if not started:
@@ -399,7 +400,9 @@ def symlink_sort(context):
     """Fault 3: one failing stat-family call during a sort through the link."""
     runs = 0
     new, new_temp = expected(context, "sort", "link")
-    counts = count_calls(context, "sort", "link")
+    # A directory's own stat tells nothing about the link; the one a listing makes to tidy what a
+    # kill left there may fail without stopping the change.
+    counts = count_calls(context, "sort", "link", lambda text: "S_IFDIR" in text)
     for name in STAT_CALLS:
         if name not in counts:
             continue

@@ -27,6 +27,7 @@
 #include "store/agregar.h"
 #include "store/archivo_entrada.h"
 #include "store/archivos.h"
+#include "store/bloqueo.h"
 #include "store/borrar.h"
 #include "store/composicion.h"
 #include "store/cp1252.h"
@@ -236,6 +237,8 @@ private slots:
     void propietarioYGrupo();
     void sinCambiosNoSeReescribe();
     void directorioNoEscribible();
+    void ocultosAbandonados_data();
+    void ocultosAbandonados();
     void umaskIntacta();
     void agregarYOrdenar();
 
@@ -1246,6 +1249,22 @@ void TestStore::bloqueo() {
     ::close(directorio);
     QCOMPARE(resultado, 0);
     QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+
+    // Held by this thread: its own change goes ahead, another thread's still waits and gives up.
+    EscribirBytes(kArchivoDatos, previo);
+    {
+        const Bloqueo propio(kArchivoDatos, kArchivoDatos);
+        TipoError otroHilo = TipoError::EntradaSalida;
+        std::thread([&otroHilo] {
+            otroHilo = Captura([] { OrdenarArchivo(kArchivoDatos); }).Tipo();
+        }).join();
+        QCOMPARE(otroHilo, TipoError::ArchivoEnUso);
+        QCOMPARE(LeerBytes(kArchivoDatos), previo);
+        OrdenarArchivo(kArchivoDatos);
+        QCOMPARE(LeerBytes(kArchivoDatos), Lineas({Contacto(U"Abad"), Contacto(U"Ruiz")}));
+    }
+    // Let go with its last holder.
+    QCOMPARE(EnProcesoHijo([] { AgregarRegistro(kArchivoDatos, Contacto(U"Zurita")); }), 0);
 }
 
 void TestStore::propietarioYGrupo() {
@@ -1357,6 +1376,47 @@ void TestStore::directorioNoEscribible() {
     fs::permissions("solo-lectura", fs::perms(0755));
     QCOMPARE(codigo, CodigoDe(TipoError::DirectorioNoEscribible));
     QCOMPARE(LeerBytes(archivo), previo);
+}
+
+void TestStore::ocultosAbandonados_data() {
+    QTest::addColumn<QString>("operacion");
+    QTest::addColumn<QString>("oculto");
+    QTest::addColumn<int>("horas");  // how long ago it was last changed
+    QTest::addColumn<bool>("borrado");
+    // What a SIGKILL left while the file, or a deletion's scratch file, was being written.
+    QTest::newRow("agregar, viejo") << "agregar"
+                                    << ".personas.dat.Ab3xY9" << 2 << true;
+    QTest::newRow("agregar, reciente") << "agregar"
+                                       << ".personas.dat.Ab3xY9" << 0 << false;
+    QTest::newRow("ordenar, viejo") << "ordenar"
+                                    << ".personas.dat.Ab3xY9" << 2 << true;
+    QTest::newRow("borrar, viejo") << "borrar"
+                                   << ".personas.dat.Ab3xY9" << 2 << true;
+    QTest::newRow("borrar, el de temp.tmp") << "borrar"
+                                            << ".temp.tmp.Ab3xY9" << 2 << true;
+    QTest::newRow("otro nombre") << "agregar"
+                                 << ".personas.datos.Ab3xY9" << 2 << false;
+}
+
+// The next change of the file tidies what a kill left beside it, whether or not a sync ever runs.
+void TestStore::ocultosAbandonados() {
+    QFETCH(QString, operacion);
+    QFETCH(QString, oculto);
+    QFETCH(int, horas);
+    QFETCH(bool, borrado);
+    EscribirBytes(kArchivoDatos, Lineas({Contacto(U"Ruiz"), Contacto(U"Abad")}));
+    const fs::path ruta = oculto.toStdString();
+    EscribirBytes(ruta, Lineas({Contacto(U"Gil")}));
+    fs::last_write_time(ruta, fs::file_time_type::clock::now() - std::chrono::hours(horas) -
+                                  std::chrono::minutes(1));
+    if (operacion == "agregar") {
+        AgregarRegistro(kArchivoDatos, Contacto(U"Zurita"));
+    } else if (operacion == "ordenar") {
+        OrdenarArchivo(kArchivoDatos);
+    } else {
+        BorrarRegistro(0);
+    }
+    QCOMPARE(fs::exists(ruta), !borrado);
 }
 
 void TestStore::umaskIntacta() {

@@ -127,6 +127,7 @@ private slots:
     void modificarEnLaVentana();
     void recortadoNoVuelve();
     void primeraVez();
+    void vdirDePersonasDat();
     void sinCapacidad();
     void estadoDeOtroArchivo();
     void tarjetaQueNoCabeAMitad();
@@ -792,6 +793,20 @@ void PruebaSincronizacion::primeraVez() {
     QCOMPARE(Leer(m_vdir / "a.vcf"), anaAntes);
     QVERIFY(fs::exists(Archivo("N:Gil;Luis")));
     Q_UNUSED(eva);
+}
+
+// The vdir may be the directory that holds personas.dat: the sync, which holds that directory's
+// lock, changes personas.dat under it at once instead of waiting for itself.
+void PruebaSincronizacion::vdirDePersonasDat() {
+    m_vdir = m_datos.parent_path();
+    Guardar(m_datos, Lineas({kAna}));
+    Guardar(m_vdir / "e.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Mora;Eva;;;\r\nEND:VCARD\r\n");
+    const ResultadoSincronizacion resultado = Sincronizar();
+    QCOMPARE(resultado.registrosAgregados, 1u);
+    QCOMPARE(resultado.tarjetasAgregadas, 1u);
+    QCOMPARE(Registros(), (std::vector<Persona>{Registro(U"Mora", U"Eva"), kAna}));
+    QVERIFY(!fs::exists(m_vdir / kArchivoPendiente));
+    QVERIFY(!Sincronizar().Cambios());
 }
 
 void PruebaSincronizacion::sinCapacidad() {

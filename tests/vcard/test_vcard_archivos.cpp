@@ -370,6 +370,33 @@ void PruebaVcardArchivos::archivosVdir() {
     QCOMPARE(nombres, (std::vector<std::string>{"C.vcf", "a.vcf", "b.vcf", "enlace.vcf"}));
     QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ArchivosVdir(m_dir / "falta"));
     QVERIFY_THROWS_EXCEPTION(ErrorAlmacen, ArchivosVdir(vdir / "a.vcf"));
+
+    // A card that cannot be told from anything else is no card that is not there: the import
+    // would otherwise say there was none to import.
+    fs::create_symlink("bucle.vcf", vdir / "bucle.vcf");
+    try {
+        ArchivosVdir(vdir);
+        QFAIL("a card whose kind could not be told was passed over");
+    } catch (const ErrorAlmacen& error) {
+        QCOMPARE(error.Tipo(), TipoError::EntradaSalida);
+        QCOMPARE(error.Archivo(), (vdir / "bucle.vcf").string());
+        QCOMPARE(error.Causa().value(), ELOOP);
+    }
+    fs::remove(vdir / "bucle.vcf");
+    if (::geteuid() != 0) {
+        // Listed but not searched: every name is there, none can be told.
+        fs::permissions(vdir, fs::perms(0600));
+        const auto causa = [&]() -> int {
+            try {
+                ArchivosVdir(vdir);
+            } catch (const ErrorAlmacen& error) {
+                return error.Causa().value();
+            }
+            return 0;
+        }();
+        fs::permissions(vdir, fs::perms(0700));
+        QCOMPARE(causa, EACCES);
+    }
 }
 
 void PruebaVcardArchivos::importarReplanea_data() {
