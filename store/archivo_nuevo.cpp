@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <unordered_set>
 
 #include "store/error_almacen.h"
 
@@ -270,6 +272,20 @@ void BorrarAbandonados(const fs::path& directorio,
     BorrarOcultosSi(directorio, [&](std::string_view prefijo, std::size_t maximo) {
         return esDestino(prefijo) && Prefijo(prefijo, maximo) == prefijo;
     });
+}
+
+void BorrarAbandonadosUnaVez(const fs::path& destino) {
+    static std::mutex cerrojo;
+    static std::unordered_set<std::string> vistos;
+    std::error_code error;
+    const fs::path absoluto = fs::absolute(destino, error);
+    {
+        const std::lock_guard bloqueo(cerrojo);
+        if (!error && !vistos.insert(absoluto.native()).second) {
+            return;
+        }
+    }
+    BorrarAbandonados(destino);
 }
 
 }  // namespace tulmira

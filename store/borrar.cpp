@@ -20,7 +20,7 @@ bool Borrar(std::int16_t k, const Persona* esperado, const std::filesystem::path
     CambiarArchivo(datos, SiFalta::Error, [&](Cambio& cambio) {
         // temp.tmp is written before personas.dat: both under the lock.
         cambio.Bloquear();
-        BorrarAbandonados(temporal);
+        BorrarAbandonadosUnaVez(temporal);
         borrado = esperado == nullptr;
         Descriptor copia;
         {

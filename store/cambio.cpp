@@ -48,8 +48,8 @@ std::ostream& Cambio::Nuevo() {
         if (Existe()) {
             ComprobarEscritura(m_real, m_nombre);
         }
-        // What a kill left of an earlier change, now that no other change can be writing one.
-        BorrarAbandonados(m_real);
+        // What a kill left of an earlier run's change, now that no other change can be writing one.
+        BorrarAbandonadosUnaVez(m_real);
         m_nuevo = std::make_unique<ArchivoNuevo>(m_real, m_nombre, Existe() ? &m_estado : nullptr);
     }
     return m_nuevo->Flujo();
