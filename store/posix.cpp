@@ -337,11 +337,6 @@ bool MismoArchivo(const std::filesystem::path& ruta, int fd) {
     return ::fstat(fd, &estado) == 0 && MismoArchivo(ruta, estado);
 }
 
-bool EsArchivoRegular(const std::filesystem::path& ruta) {
-    struct stat estado {};
-    return ::stat(ruta.c_str(), &estado) == 0 && S_ISREG(estado.st_mode);
-}
-
 bool EsEnlaceSimbolico(const std::filesystem::path& ruta) {
     struct stat estado {};
     return ::lstat(ruta.c_str(), &estado) == 0 && S_ISLNK(estado.st_mode);
