@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "store/ordenar.h"
 #include "textos/citar.h"
@@ -172,9 +175,22 @@ std::string TextoResumenPerdido(const ErrorAlmacen& error) {
     return TextoError(error) + " El cambio ya está hecho; solo se perdió el resumen.";
 }
 
-std::string TextoErrorInesperado(const char* detalle) {
-    return detalle == nullptr ? std::string("Error inesperado.")
-                              : std::string("Error inesperado: ") + detalle;
+std::string TextoErrorInesperado(const std::exception* error) {
+    if (dynamic_cast<const std::bad_alloc*>(error) != nullptr) {
+        return "Error inesperado: no queda memoria.";
+    }
+    const auto* sistema = dynamic_cast<const std::system_error*>(error);
+    // Only a number of the system's says why in words of ours.
+    if (sistema == nullptr || (sistema->code().category() != std::generic_category() &&
+                               sistema->code().category() != std::system_category())) {
+        return "Error inesperado.";
+    }
+    if (const auto* archivo = dynamic_cast<const std::filesystem::filesystem_error*>(error);
+        archivo != nullptr && !archivo->path1().empty()) {
+        return "Error inesperado en el archivo " + CitarArchivo(archivo->path1().string()) + ": " +
+               Motivo(archivo->code()) + ".";
+    }
+    return "Error inesperado: " + Motivo(sistema->code()) + ".";
 }
 
 }  // namespace tulmira

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "store/error_almacen.h"
@@ -16,8 +17,9 @@ std::string TextoError(const ErrorAlmacen& error);
 // change stands.
 std::string TextoResumenPerdido(const ErrorAlmacen& error);
 
-// The message for anything else that stopped a command; `detalle` is what the failure says of
-// itself, if anything.
-std::string TextoErrorInesperado(const char* detalle);
+// The message for anything else that stopped a command: what `error` is, in Spanish (a system
+// error's cause and file, no memory left), never its own English text; null for no exception of
+// the standard library's.
+std::string TextoErrorInesperado(const std::exception* error);
 
 }  // namespace tulmira

@@ -213,8 +213,7 @@ void frmPersonas::Ejecutar(const std::function<void()>& accion) {
     } catch (const OrdenRechazada& rechazo) {
         MostrarMensaje(this, Gravedad::Aviso, rechazo.Mensaje());
     } catch (const std::exception& error) {
-        const std::string detalle = QString::fromLocal8Bit(error.what()).toStdString();
-        MostrarMensaje(this, Gravedad::Error, Texto(TextoErrorInesperado(detalle.c_str())));
+        MostrarMensaje(this, Gravedad::Error, Texto(TextoErrorInesperado(&error)));
     } catch (...) {
         MostrarMensaje(this, Gravedad::Error, Texto(TextoErrorInesperado(nullptr)));
     }

@@ -2,6 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include <cerrno>
+#include <filesystem>
+#include <future>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +28,8 @@ private slots:
     void errores();
     void textoError_data();
     void textoError();
+    void errorInesperado_data();
+    void errorInesperado();
 };
 
 void PruebaErrores::errores_data() {
@@ -125,6 +132,46 @@ void PruebaErrores::textoError() {
     QFETCH(QString, motivo);
     QCOMPARE(QString::fromStdString(TextoError(ErrorAlmacen::Sistema("temp.tmp", numeroError))),
              QStringLiteral("Error de entrada/salida en el archivo «temp.tmp»: %1.").arg(motivo));
+}
+
+void PruebaErrores::errorInesperado_data() {
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("sin memoria") << "bad_alloc"
+                                 << "Error inesperado: no queda memoria.";
+    QTest::newRow("de un archivo") << "filesystem_error"
+                                   << QStringLiteral(
+                                          "Error inesperado en el archivo «vdir/ñu.vcf»: "
+                                          "permiso denegado.");
+    QTest::newRow("del sistema") << "system_error"
+                                 << "Error inesperado: error del dispositivo.";
+    QTest::newRow("de otra categoría") << "system_error de otra categoría"
+                                       << "Error inesperado.";
+    QTest::newRow("con su texto en inglés") << "runtime_error"
+                                            << "Error inesperado.";
+}
+
+// A failure the store does not name still gets a message in Spanish, never what() in English.
+void PruebaErrores::errorInesperado() {
+    QFETCH(QString, error);
+    QFETCH(QString, mensaje);
+    const auto texto = [](const std::exception& e) {
+        return QString::fromStdString(TextoErrorInesperado(&e));
+    };
+    QString dado;
+    if (error == "bad_alloc") {
+        dado = texto(std::bad_alloc());
+    } else if (error == "filesystem_error") {
+        dado = texto(std::filesystem::filesystem_error(
+            "cannot open", "vdir/ñu.vcf", std::error_code(EACCES, std::generic_category())));
+    } else if (error == "system_error") {
+        dado = texto(std::system_error(EIO, std::system_category(), "read failed"));
+    } else if (error == "system_error de otra categoría") {
+        dado = texto(std::system_error(std::make_error_code(std::future_errc::broken_promise)));
+    } else {
+        dado = texto(std::runtime_error("something broke"));
+    }
+    QCOMPARE(dado, mensaje);
 }
 
 int main(int argc, char* argv[]) {
