@@ -132,6 +132,12 @@ std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
            porque + ".";
 }
 
+std::string TextoDirectorioIlegible(std::string_view directorio) {
+    return "No se puede sincronizar con " + CitarArchivo(directorio) +
+           ": el nombre del directorio no es UTF-8 válido y la ventana no puede abrirlo por él. "
+           "Cámbiele el nombre o elija otro directorio.";
+}
+
 std::string TextoDirectorioNoRecordado(std::string_view directorio, std::string_view ajustes) {
     return "No se pudo guardar " + CitarArchivo(directorio) +
            " como directorio de sincronización en " + CitarArchivo(ajustes) +

@@ -30,6 +30,10 @@ enum class SinVdirsyncer {
 std::string TextoSoloConDatos(SinVdirsyncer motivo, std::string_view datos,
                               std::string_view directorio);
 
+// The directory chosen for the window's syncs has a name that is not UTF-8, which the window
+// cannot open it by.
+std::string TextoDirectorioIlegible(std::string_view directorio);
+
 // The directory chosen for the window's syncs could not be kept in the settings file `ajustes`.
 std::string TextoDirectorioNoRecordado(std::string_view directorio, std::string_view ajustes);
 

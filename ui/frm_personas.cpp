@@ -533,6 +533,14 @@ void frmPersonas::SincronizarDeMenu() {
         if (directorio.isEmpty()) {
             return;
         }
+        // The chooser names what it lists in UTF-8: a name that is not comes back as another,
+        // which a sync would make a new directory of.
+        if (directorio.contains(QChar::ReplacementCharacter) && !QFileInfo(directorio).isDir()) {
+            MostrarMensaje(this, Gravedad::Aviso,
+                           Texto(TextoDirectorioIlegible(NombreMostrado(
+                               RutaMostrada(QFile::encodeName(directorio).toStdString())))));
+            return;
+        }
         recordado = RecordarDirectorioSincronizacion(directorio);
     }
     auto estado = std::make_unique<EstadoSincronizacion>();

@@ -152,6 +152,7 @@ private slots:
     void cancelarVdirsyncer();
     void dialogoEnTextoPlano();
     void directorioNoRecordado();
+    void directorioDeNombreIlegible();
 
 private:
     // Forgets the remembered directory and removes vdirsyncer's configuration.
@@ -761,6 +762,32 @@ void PruebaSincronizacion::directorioNoRecordado() {
                                                                 "«contactos».")),
              qPrintable(m_mensajes.last().second));
     QCOMPARE(QDir(QStringLiteral("contactos")).entryList({QStringLiteral("*.vcf")}).size(), 1);
+}
+
+void PruebaSincronizacion::directorioDeNombreIlegible() {
+    // What the chooser gives for a directory whose name is not UTF-8: the name with the byte
+    // replaced, which names no directory.
+    Empezar();
+    QTemporaryDir sinProgramas;
+    const Variable ruta("PATH", sinProgramas.path().toUtf8());
+    Escribir(Linea("Bravo"));
+    const QByteArray antes = Archivo();
+    const QByteArray bytes("contactos-\xff");
+    QCOMPARE(::mkdir(bytes.constData(), 0700), 0);
+    m_directorioElegido = QFile::decodeName(bytes);
+
+    // Refused before any sync starts: the message is all there is to wait for.
+    MenuContextual(m_ventana.get(), kFondo, QString::fromUtf8(kEntrada));
+    QTRY_COMPARE(m_mensajes.size(), 1);
+    QCOMPARE(m_mensajes.first().first, Gravedad::Aviso);
+    QCOMPARE(m_mensajes.first().second,
+             QStringLiteral("No se puede sincronizar con «contactos-\uFFFD»: el nombre del "
+                            "directorio no es UTF-8 válido y la ventana no puede abrirlo por él. "
+                            "Cámbiele el nombre o elija otro directorio."));
+    QVERIFY(!QFileInfo::exists(m_directorioElegido));
+    QVERIFY(QDir(QFile::decodeName(bytes)).entryList({QStringLiteral("*.vcf")}).isEmpty());
+    QCOMPARE(Archivo(), antes);
+    QVERIFY(QSettings(ArchivoAjustes(), QSettings::IniFormat).allKeys().isEmpty());
 }
 
 int main(int argc, char* argv[]) {
