@@ -264,16 +264,15 @@ std::u32string Recortado(const Persona& p, std::size_t campo) {
     return std::u32string(Recortar(TextoCampo(p, campo)));
 }
 
-// TEL and EMAIL: the new value in the old one's URI form, if it had one.
+// TEL and EMAIL: the new value in the old one's URI form, if it had one. The number keeps its
+// spaces, as khard writes a tel: URI: with hyphens it would read back as another value, and a
+// first sync would then take the card for a contact of its own.
 std::optional<std::string> Contacto(const std::optional<std::u32string>& antes,
-                                    std::u32string valor, std::string_view esquema) {
+                                    const std::u32string& valor, std::string_view esquema) {
     if (valor.empty()) {
         return std::nullopt;
     }
     const std::string prefijo = antes ? Esquema(*antes, esquema) : std::string();
-    if (!prefijo.empty() && esquema == "tel:") {
-        std::replace(valor.begin(), valor.end(), U' ', U'-');  // a tel: URI has no spaces
-    }
     return prefijo + ValorTexto(valor);
 }
 

@@ -222,6 +222,15 @@ void PruebaSincronizacion::editarTarjeta_data() {
         << QByteArray(
                "BEGIN:VCARD\nVERSION:4.0\nTEL;VALUE=uri:tel:+34-600-222\n"
                "EMAIL:mailto:ana@nuevo.es\nEND:VCARD\n");
+    // As khard writes a 4.0 phone; hyphens for the spaces would read back as another number.
+    QTest::newRow("tel: el número guarda sus espacios")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL;TYPE=cell;VALUE=uri:tel:+34 600 123 456\r\n"
+               "END:VCARD\r\n")
+        << 8 << nueva
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL;TYPE=cell;VALUE=uri:tel:+34 600 222\r\n"
+               "END:VCARD\r\n");
     QTest::newRow("N: tratamiento y sufijo quedan; FN sigue a N")
         << QByteArray(
                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dra. Ana Ruiz\r\nN:Ruiz;Ana;Paz;Dra.;PhD\r\n"

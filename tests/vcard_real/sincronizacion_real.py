@@ -1101,6 +1101,26 @@ KHARD = [
 ]
 
 
+def khard_telefono_uri(contexto):
+    """A phone Tulmira changes on a card khard wrote in 4.0, where TEL is a tel: URI, reads back
+    as the record: a first sync (the state deleted) pairs them instead of adding a contact."""
+    esc = Escenario(contexto, "khard_telefono_uri")
+    esc.escribir([])
+    os.makedirs(esc.vdir)
+    khard(esc, "new", "--vcard-version", "4.0", "-a", "tulmira",
+          entrada="First name: Zoë\nLast name: Ñúñez\nPhone:\n    cell: +34 600 123 456\n")
+    esc.sincronizar(0)
+    zoe = ("Ñúñez", "Zoë", "", "+34 600 123 456", "")
+    comprobar(esc.registros(), [zoe], "personas.dat tras khard")
+    cambiado = con(zoe, {3: "+34 600 999 888"})
+    esc.escribir([cambiado])
+    esc.sincronizar(0)
+    os.remove(os.path.join(esc.vdir, ESTADO))
+    esc.sincronizar(0)
+    comprobar(esc.registros(), [cambiado], "personas.dat tras una primera sincronización")
+    comprobar(len(vcf(esc.vdir)), 1, "las tarjetas del vdir")
+
+
 def capacidad(contexto):
     """personas.dat holds at most 101 contacts: cards that would make more change nothing
     anywhere and say how many wait and how many fit."""
@@ -1390,7 +1410,7 @@ GRUPOS = {
         ("primera_estado_de_otro", primera_estado_de_otro),
         ("primera_tras_exportar", primera_tras_exportar)],
     "capacidad": [("capacidad", capacidad)],
-    "khard": [caso_con_servidor(c) for c in KHARD],
+    "khard": [caso_con_servidor(c) for c in KHARD] + [("khard_telefono_uri", khard_telefono_uri)],
     "exportar": [
         ("exportar_editada", exportar_editada),
         ("exportar_copia", exportar_copia),
