@@ -165,6 +165,10 @@ void PruebaCajasTexto::letrasPlegadas_data() {
         // The accent Windows-1252 has stays; the cursor ends after what came in.
         QTest::addRow("en medio %s", nombre)
             << modo << "Szke" << 2 << QStringLiteral("ő") << QStringLiteral("Szöke") << 3;
+        // A letter with no nearest one is written as an import writes it.
+        QTest::addRow("sin letra cercana %s", nombre)
+            << modo << "" << 0 << QStringLiteral("Ĳsselmeer ǆ") << QStringLiteral("IJsselmeer dz")
+            << 13;
     }
     // Folded before the length limit cuts: each letter takes one place.
     QTest::newRow("descompuesto pegado cerca del límite")
