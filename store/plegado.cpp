@@ -266,11 +266,12 @@ std::u32string PlegarGrupo(std::u32string_view grupo) {
         marcas += marca == 0x30B ? char32_t{0x308} : marca;
     }
     std::stable_sort(marcas.begin(), marcas.end(), AntesEnOrden);
-    // A Windows-1252 letter takes one mark at most: the first that composes.
+    // A Windows-1252 letter takes one mark at most: the first that composes. A mark that stands for
+    // two (U+0344, diaeresis and acute) composes by its first, and the second is dropped.
     for (const char32_t marca : marcas) {
         std::u32string letra = ComponerGrupo(std::u32string{base, marca});
-        if (letra.size() == 1 && CodificarCp1252(letra[0])) {
-            return letra;
+        if (letra[0] != base && CodificarCp1252(letra[0])) {
+            return {letra[0]};
         }
     }
     return {base};

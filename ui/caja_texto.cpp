@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <algorithm>
 #include <memory>
 
@@ -23,12 +26,71 @@ CajaTexto::CajaTexto(int ancho, QWidget* padre) : QLineEdit(padre) {
     setValidator(new FiltroCaracteres(this));
 }
 
-void CajaTexto::PegarFiltrado() {
-    const QString admitido = QuitarRechazados(QGuiApplication::clipboard()->text());
-    // insert() of nothing would still delete the selection.
-    if (!admitido.isEmpty()) {
-        insert(admitido);
+namespace {
+
+qsizetype PrefijoComun(const QString& a, const QString& b) {
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n) == b.at(n)) {
+        ++n;
     }
+    return n;
+}
+
+}  // namespace
+
+void CajaTexto::InsertarPlegado(const QString& texto) {
+    const int inicio = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int fin = hasSelectedText() ? selectionEnd() : inicio;
+    const QString antes = text().left(inicio);
+    const QString plegado = QuitarRechazados(antes + texto);
+    // insert() of nothing would still delete the selection.
+    if (plegado == antes) {
+        return;
+    }
+    const auto desde = static_cast<int>(PrefijoComun(antes, plegado));
+    if (desde == fin) {
+        deselect();
+        setCursorPosition(desde);
+    } else {
+        setSelection(desde, fin - desde);
+    }
+    insert(plegado.mid(desde));
+}
+
+void CajaTexto::PegarFiltrado() {
+    InsertarPlegado(QGuiApplication::clipboard()->text());
+}
+
+void CajaTexto::dropEvent(QDropEvent* evento) {
+    // Text dragged from this box is already folded; any other is folded before QLineEdit cuts it.
+    if (evento->source() == this || !evento->mimeData()->hasText()) {
+        QLineEdit::dropEvent(evento);
+        return;
+    }
+    QMimeData plegado;
+    plegado.setText(QuitarRechazados(evento->mimeData()->text()));
+    QDropEvent copia(evento->position(), evento->possibleActions(), &plegado, evento->buttons(),
+                     evento->modifiers(), evento->type());
+    copia.setDropAction(evento->dropAction());
+    QLineEdit::dropEvent(&copia);
+    evento->setDropAction(copia.dropAction());
+    evento->setAccepted(copia.isAccepted());
+}
+
+void CajaTexto::inputMethodEvent(QInputMethodEvent* evento) {
+    if (evento->commitString().isEmpty() || evento->replacementLength() != 0) {
+        QLineEdit::inputMethodEvent(evento);
+        return;
+    }
+    // The text it commits, folded with the text before it: a mark it starts with replaces the
+    // letter before the cursor with the letter it composes into.
+    const int inicio = hasSelectedText() ? selectionStart() : cursorPosition();
+    const QString antes = text().left(inicio);
+    const QString plegado = QuitarRechazados(antes + evento->commitString());
+    const auto desde = static_cast<int>(PrefijoComun(antes, plegado));
+    QInputMethodEvent copia(evento->preeditString(), evento->attributes());
+    copia.setCommitString(plegado.mid(desde), desde - inicio, inicio - desde);
+    QLineEdit::inputMethodEvent(&copia);
 }
 
 bool CajaTexto::AgregaAdmitidos(const QString& texto) const {
@@ -50,6 +112,15 @@ void CajaTexto::keyPressEvent(QKeyEvent* evento) {
         !texto.isEmpty() && std::all_of(texto.begin(), texto.end(),
                                         [](QChar c) { return c.isPrint() || c.isSurrogate(); });
     if (imprimible && !AgregaAdmitidos(texto)) {
+        evento->accept();
+        return;
+    }
+    // A key whose text folds, or a mark that composes with the letter before, is put in folded, so
+    // that a full box still takes the mark into its last letter.
+    const bool conModificador =
+        (evento->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (imprimible && !conModificador && QuitarRechazados(texto) != texto) {
+        InsertarPlegado(texto);
         evento->accept();
         return;
     }

@@ -8,8 +8,9 @@
 namespace tulmira {
 
 // The text box of one contact field: at most its field's width in characters, and none that the
-// field cannot hold. A paste is folded and filtered before the length limit cuts it, so refused
-// characters take no room, and a paste or a key that brings only refused characters changes
+// field cannot hold. What comes in (a paste, a drop, an input method's text, a key) is folded and
+// filtered before the length limit cuts it, so refused characters and the marks an accented letter
+// is written with take no room, and a paste or a key that brings only refused characters changes
 // nothing, not even the selection it would have replaced.
 class CajaTexto : public QLineEdit {
     Q_OBJECT
@@ -20,9 +21,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* evento) override;
     void contextMenuEvent(QContextMenuEvent* evento) override;
+    void dropEvent(QDropEvent* evento) override;
+    void inputMethodEvent(QInputMethodEvent* evento) override;
 
 private:
     void PegarFiltrado();
+    // Puts `texto` in place of the selection, or at the cursor, folded with the text before it, so
+    // that a mark it starts with composes with the letter before; nothing when it brings nothing.
+    void InsertarPlegado(const QString& texto);
     // Whether typing `texto` adds a character the field holds; a combining accent does when it
     // composes with the letter before it.
     bool AgregaAdmitidos(const QString& texto) const;

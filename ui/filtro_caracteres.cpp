@@ -8,6 +8,7 @@
 #include "store/composicion.h"
 #include "store/cp1252.h"
 #include "store/plegado.h"
+#include "vcard/transliteracion.h"
 
 namespace tulmira {
 
@@ -23,6 +24,16 @@ qsizetype LargoCaracter(QStringView texto, qsizetype i) {
 char32_t CaracterEn(QStringView texto, qsizetype i) {
     return LargoCaracter(texto, i) == 2 ? QChar::surrogateToUcs4(texto.at(i), texto.at(i + 1))
                                         : texto.at(i).unicode();
+}
+
+// The group folded as an import folds it: a Latin letter the folding has no nearest letter for
+// is written as ICU's Latin-ASCII writes it (Ĳ gives IJ); other scripts stay, to be dropped.
+std::u32string Plegado(const std::u32string& grupo) {
+    std::u32string plegado = PlegarGrupo(grupo);
+    if (!NecesitaTransliteracion(plegado)) {
+        plegado = TransliterarLoQueFalta(plegado);
+    }
+    return plegado;
 }
 
 }  // namespace
@@ -45,7 +56,7 @@ QString QuitarRechazados(QStringView texto, int* posicion) {
             grupo += CaracterEn(texto, fin);
             fin += LargoCaracter(texto, fin);
         }
-        for (const char32_t caracter : PlegarGrupo(grupo)) {
+        for (const char32_t caracter : Plegado(grupo)) {
             if (CaracterAdmitido(caracter)) {
                 // Windows-1252 lies in the BMP: one code unit each.
                 admitido += QChar(static_cast<char16_t>(caracter));

@@ -524,6 +524,8 @@ void TestStore::plegado_data() {
         << QStringLiteral("c\u0301\u0327") << QStringLiteral("ç");
     QTest::newRow("a second accent dropped")
         << QStringLiteral("Jose\u0301\u0301") << QStringLiteral("José");
+    QTest::newRow("a mark that stands for two: diaeresis and acute")
+        << QStringLiteral("a\u0344 O\u031B\u0344") << QStringLiteral("ä Ö");
     QTest::newRow("a mark that composes nowhere")
         << QStringLiteral("S\u0326\u0335") << QStringLiteral("S");
     // Other scripts and symbols are the caller's to refuse.

@@ -101,7 +101,7 @@ void PruebaCajasTexto::caracteresRechazados_data() {
         << "Mu" << 2 << false << QStringLiteral("\u0303") << "Mu" << 2;
 }
 
-enum class Entrada { Tecleada, Pegada, MetodoDeEntrada };
+enum class Entrada { Tecleada, Pegada, MetodoDeEntrada, Soltada };
 Q_DECLARE_METATYPE(Entrada)
 
 namespace {
@@ -123,6 +123,17 @@ void Introducir(QLineEdit* caja, const QString& inicial, int cursor, Entrada mod
             QInputMethodEvent evento;
             evento.setCommitString(entrada);
             QApplication::sendEvent(caja, &evento);
+            break;
+        }
+        // Dropped where the cursor is.
+        case Entrada::Soltada: {
+            QMimeData datos;
+            datos.setText(entrada);
+            const QPoint punto = caja->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QDragEnterEvent entrar(punto, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(caja, &entrar);
+            QDropEvent soltar(punto, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(caja, &soltar);
             break;
         }
     }
@@ -165,11 +176,30 @@ void PruebaCajasTexto::letrasPlegadas_data() {
         // The accent Windows-1252 has stays; the cursor ends after what came in.
         QTest::addRow("en medio %s", nombre)
             << modo << "Szke" << 2 << QStringLiteral("ő") << QStringLiteral("Szöke") << 3;
+        // A letter with no nearest one is written as an import writes it.
+        QTest::addRow("sin letra cercana %s", nombre)
+            << modo << "" << 0 << QStringLiteral("Ĳsselmeer ǆ") << QStringLiteral("IJsselmeer dz")
+            << 13;
     }
-    // Folded before the length limit cuts: each letter takes one place.
-    QTest::newRow("descompuesto pegado cerca del límite")
-        << Entrada::Pegada << QString(17, u'a') << 17 << descompuesto << (QString(17, u'a') + "Ste")
-        << 20;
+    // Folded before the length limit cuts, however it comes in: each letter takes one place.
+    const std::pair<const char*, Entrada> todos[] = {
+        {"tecleado", Entrada::Tecleada},
+        {"pegado", Entrada::Pegada},
+        {"por el método de entrada", Entrada::MetodoDeEntrada},
+        {"soltado", Entrada::Soltada}};
+    for (const auto& [nombre, modo] : todos) {
+        QTest::addRow("descompuesto cerca del límite %s", nombre)
+            << modo << QString(17, u'a') << 17 << descompuesto << (QString(17, u'a') + "Ste") << 20;
+        QTest::addRow("acentos descompuestos cerca del límite %s", nombre)
+            << modo << QString(18, u'a') << 18 << QStringLiteral("e\u0301n\u0303")
+            << (QString(18, u'a') + QStringLiteral("éñ")) << 20;
+    }
+    // A full box still takes an accent into its last letter.
+    for (const auto& [nombre, modo] : modos) {
+        QTest::addRow("acento con la caja llena %s", nombre)
+            << modo << (QString(19, u'a') + u'e') << 20 << QStringLiteral("\u0301")
+            << (QString(19, u'a') + QStringLiteral("é")) << 20;
+    }
 }
 
 void PruebaCajasTexto::letrasPlegadas() {
