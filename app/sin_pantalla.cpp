@@ -154,8 +154,8 @@ std::optional<std::string> SinPantalla(int argc, char** argv) {
         texto += (i == 0 ? ": " : "; ") + motivos[i];
     }
     return texto +
-           ".\nLas opciones --exportar-vcard, --exportar-vdir, --importar-vcard e "
-           "--importar-vdir no la necesitan (véase «tulmira --help»).\n";
+           ".\nLas opciones --exportar-vcard, --exportar-vdir, --importar-vcard, --importar-vdir "
+           "y --sincronizar-vdir no la necesitan (véase «tulmira --help»).\n";
 }
 
 }  // namespace tulmira

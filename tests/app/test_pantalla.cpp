@@ -129,7 +129,11 @@ void PruebaPantalla::sinPantalla() {
     QVERIFY2(error.startsWith(
                  QStringLiteral("tulmira: no hay ninguna pantalla en la que abrir la ventana")),
              qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("--importar-vcard")), qPrintable(error));
+    // Every option that needs no display is named, so that none looks as if it needed one.
+    for (const char* opcion : {"--exportar-vcard", "--exportar-vdir", "--importar-vcard",
+                               "--importar-vdir", "--sincronizar-vdir"}) {
+        QVERIFY2(error.contains(QLatin1String(opcion)), qPrintable(error));
+    }
     QVERIFY2(!error.contains(QStringLiteral("qt.qpa")), qPrintable(error));
     QCOMPARE(proceso.readAllStandardOutput(), QByteArray());
 }
