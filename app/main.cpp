@@ -40,20 +40,12 @@ int main(int argc, char* argv[]) {
     tulmira::InstalarBorradoDeOcultos();
 
     const tulmira::Orden orden = tulmira::AnalizarLineaOrdenes(argc, argv);
-    switch (orden.accion) {
-        case tulmira::Accion::Terminar:
-            return tulmira::Responder(orden);
-        case tulmira::Accion::AbrirVentana:
-            return tulmira::AbrirVentana(argc, argv, orden.archivos);
-        case tulmira::Accion::ExportarVcard:
-        case tulmira::Accion::ExportarVdir:
-        case tulmira::Accion::ImportarVcard:
-        case tulmira::Accion::ImportarVdir:
-        case tulmira::Accion::SincronizarVdir:
-            break;
+    if (orden.accion == tulmira::Accion::AbrirVentana) {
+        return tulmira::AbrirVentana(argc, argv, orden.archivos);
     }
     // A reader that went away (`| head`) then fails the write with EPIPE, which is reported with
-    // status 1, instead of the signal ending the program.
+    // status 1, instead of the signal ending the program: the help and the version's too.
     std::signal(SIGPIPE, SIG_IGN);
-    return tulmira::Intercambiar(orden);
+    return orden.accion == tulmira::Accion::Terminar ? tulmira::Responder(orden)
+                                                     : tulmira::Intercambiar(orden);
 }

@@ -633,6 +633,11 @@ void PruebaLineaOrdenes::flujoEstandarRoto_data() {
         << error.arg(QStringLiteral("salida estándar"), tuberia) +
                QStringLiteral(" El cambio ya está hecho; solo se perdió el resumen.")
         << true;
+    for (const char* opcion : {"--help", "--version"}) {
+        QTest::addRow("%s a una tubería cerrada", opcion)
+            << int(FlujoRoto::TuberiaCerrada) << QStringList{QString::fromLatin1(opcion)} << 1
+            << QStringLiteral("tulmira: no se pudo escribir en la salida estándar.") << false;
+    }
     QTest::newRow("exportar a una salida cerrada")
         << int(FlujoRoto::SalidaCerrada) << QStringList{"--exportar-vcard", "-"} << 1
         << error.arg(QStringLiteral("salida estándar"),
