@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <initializer_list>
 #include <istream>
 #include <memory>
@@ -935,20 +936,21 @@ bool Aplicar(const fs::path& directorio, const std::vector<OperacionTarjeta>& op
             escrito = escrito || puesto;
         };
         std::size_t escritos = inicio;
+        std::exception_ptr fallo;
         try {
             for (; escritos < fin; ++escritos) {
                 escribir(escritos);
             }
         } catch (...) {
-            // The files before the one that failed are made all the same, as they would be one
-            // at a time: a failure costs the files from it on, not the rest of its batch.
-            for (std::size_t i = inicio; i < escritos; ++i) {
-                poner(i);
-            }
-            throw;
+            fallo = std::current_exception();
         }
-        for (std::size_t i = inicio; i < fin; ++i) {
+        // The files before one that failed are made all the same, as they would be one at a
+        // time: a failure costs the files from it on, not the rest of its batch.
+        for (std::size_t i = inicio; i < escritos; ++i) {
             poner(i);
+        }
+        if (fallo) {
+            std::rethrow_exception(fallo);
         }
     }
     return escrito;
