@@ -177,7 +177,8 @@ std::string TextoResumenPerdido(const ErrorAlmacen& error) {
 
 std::string TextoErrorInesperado(const std::exception* error) {
     if (dynamic_cast<const std::bad_alloc*>(error) != nullptr) {
-        return "Error inesperado: no queda memoria.";
+        return "Error inesperado: " + Motivo(std::make_error_code(std::errc::not_enough_memory)) +
+               ".";
     }
     const auto* sistema = dynamic_cast<const std::system_error*>(error);
     // Only a number of the system's says why in words of ours.
