@@ -4,7 +4,6 @@
 #include "store/bloqueo.h"
 
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,11 +14,9 @@
 
 namespace tulmira {
 
-// A directory's lock as this thread holds it: the descriptor the flock is on, and what it is.
+// A directory's lock as this thread holds it: the descriptor the flock is on.
 struct Bloqueo::Tomado {
     Descriptor directorio;
-    dev_t dispositivo = 0;
-    ino_t nodo = 0;
 };
 
 namespace {
@@ -35,14 +32,10 @@ Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre
     if (!directorio.Valido()) {
         throw ErrorAlmacen::Sistema(nombre, errno);
     }
-    struct stat estado {};
-    if (::fstat(directorio.Fd(), &estado) != 0) {
-        throw ErrorAlmacen::Sistema(nombre, errno);
-    }
     std::erase_if(t_tomados, [](const auto& tomado) { return tomado.expired(); });
     for (const std::weak_ptr<Tomado>& tomado : t_tomados) {
         std::shared_ptr<Tomado> mismo = tomado.lock();
-        if (mismo && mismo->dispositivo == estado.st_dev && mismo->nodo == estado.st_ino) {
+        if (mismo && MismoArchivo(mismo->directorio.Fd(), directorio.Fd())) {
             m_tomado = std::move(mismo);
             return;
         }
@@ -60,8 +53,7 @@ Bloqueo::Bloqueo(const std::filesystem::path& archivo, const std::string& nombre
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_tomado =
-        std::make_shared<Tomado>(Tomado{std::move(directorio), estado.st_dev, estado.st_ino});
+    m_tomado = std::make_shared<Tomado>(Tomado{std::move(directorio)});
     t_tomados.push_back(m_tomado);
 }
 

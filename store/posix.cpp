@@ -337,6 +337,13 @@ bool MismoArchivo(const std::filesystem::path& ruta, int fd) {
     return ::fstat(fd, &estado) == 0 && MismoArchivo(ruta, estado);
 }
 
+bool MismoArchivo(int fd, int otro) {
+    struct stat uno {};
+    struct stat dos {};
+    return ::fstat(fd, &uno) == 0 && ::fstat(otro, &dos) == 0 && uno.st_dev == dos.st_dev &&
+           uno.st_ino == dos.st_ino;
+}
+
 bool EsEnlaceSimbolico(const std::filesystem::path& ruta) {
     struct stat estado {};
     return ::lstat(ruta.c_str(), &estado) == 0 && S_ISLNK(estado.st_mode);

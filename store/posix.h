@@ -109,6 +109,8 @@ bool MismoArchivo(const std::filesystem::path& ruta, const struct stat& estado);
 // Whether the name leads to the file the descriptor is open on; false also when that cannot be
 // told.
 bool MismoArchivo(const std::filesystem::path& ruta, int fd);
+// Whether two descriptors are open on one file; false also when that cannot be told.
+bool MismoArchivo(int fd, int otro);
 // Whether the name itself is a symbolic link; false also when that cannot be told.
 bool EsEnlaceSimbolico(const std::filesystem::path& ruta);
 // Whether the name itself (not what a link leads to) is a regular file of this user's, last
