@@ -260,11 +260,33 @@ Descriptor ArchivoNuevo::Releer() {
     return std::move(m_fd);
 }
 
-void BorrarAbandonados(const fs::path& destino) {
+namespace {
+
+// Notes that this process tidies beside `destino`; whether it had not yet.
+bool PrimeraVez(const fs::path& destino) {
+    static std::mutex cerrojo;
+    static std::unordered_set<std::string> vistos;
+    std::error_code error;
+    const fs::path absoluto = fs::absolute(destino, error);
+    if (error) {
+        return true;
+    }
+    const std::lock_guard bloqueo(cerrojo);
+    return vistos.insert(absoluto.native()).second;
+}
+
+void BorrarAbandonadosDe(const fs::path& destino) {
     const std::string nombre = destino.filename().native();
     BorrarOcultosSi(DirectorioDe(destino), [&](std::string_view prefijo, std::size_t maximo) {
         return prefijo == Prefijo(nombre, maximo);
     });
+}
+
+}  // namespace
+
+void BorrarAbandonados(const fs::path& destino) {
+    PrimeraVez(destino);
+    BorrarAbandonadosDe(destino);
 }
 
 void BorrarAbandonados(const fs::path& directorio,
@@ -275,17 +297,9 @@ void BorrarAbandonados(const fs::path& directorio,
 }
 
 void BorrarAbandonadosUnaVez(const fs::path& destino) {
-    static std::mutex cerrojo;
-    static std::unordered_set<std::string> vistos;
-    std::error_code error;
-    const fs::path absoluto = fs::absolute(destino, error);
-    {
-        const std::lock_guard bloqueo(cerrojo);
-        if (!error && !vistos.insert(absoluto.native()).second) {
-            return;
-        }
+    if (PrimeraVez(destino)) {
+        BorrarAbandonadosDe(destino);
     }
-    BorrarAbandonados(destino);
 }
 
 }  // namespace tulmira

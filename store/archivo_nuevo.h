@@ -93,9 +93,9 @@ void BorrarAbandonados(const std::filesystem::path& destino);
 // The same in `directorio`, for every name `esDestino` takes for one of its caller's files.
 void BorrarAbandonados(const std::filesystem::path& directorio,
                        const std::function<bool(std::string_view)>& esDestino);
-// BorrarAbandonados(destino) the first time this process asks it for `destino`: what a kill left
-// is there before this process's first change of the file, and each later change would only list
-// the directory again.
+// BorrarAbandonados(destino) unless this process has already tidied beside `destino` (a sync does
+// before it changes personas.dat): what a kill left is there before this process's first change
+// of the file, and each later change would only list the directory again.
 void BorrarAbandonadosUnaVez(const std::filesystem::path& destino);
 
 }  // namespace tulmira
