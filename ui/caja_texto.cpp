@@ -38,23 +38,28 @@ qsizetype PrefijoComun(const QString& a, const QString& b) {
 
 }  // namespace
 
-void CajaTexto::InsertarPlegado(const QString& texto) {
+CajaTexto::Plegado CajaTexto::PlegarAlCursor(const QString& texto) const {
     const int inicio = hasSelectedText() ? selectionStart() : cursorPosition();
-    const int fin = hasSelectedText() ? selectionEnd() : inicio;
     const QString antes = text().left(inicio);
     const QString plegado = QuitarRechazados(antes + texto);
+    const auto desde = static_cast<int>(PrefijoComun(antes, plegado));
+    return {inicio, desde, plegado.mid(desde)};
+}
+
+void CajaTexto::InsertarPlegado(const QString& texto) {
+    const Plegado plegado = PlegarAlCursor(texto);
     // insert() of nothing would still delete the selection.
-    if (plegado == antes) {
+    if (!plegado.Cambia()) {
         return;
     }
-    const auto desde = static_cast<int>(PrefijoComun(antes, plegado));
-    if (desde == fin) {
+    const int fin = hasSelectedText() ? selectionEnd() : plegado.inicio;
+    if (plegado.desde == fin) {
         deselect();
-        setCursorPosition(desde);
+        setCursorPosition(plegado.desde);
     } else {
-        setSelection(desde, fin - desde);
+        setSelection(plegado.desde, fin - plegado.desde);
     }
-    insert(plegado.mid(desde));
+    insert(plegado.texto);
 }
 
 void CajaTexto::PegarFiltrado() {
@@ -84,12 +89,10 @@ void CajaTexto::inputMethodEvent(QInputMethodEvent* evento) {
     }
     // The text it commits, folded with the text before it: a mark it starts with replaces the
     // letter before the cursor with the letter it composes into.
-    const int inicio = hasSelectedText() ? selectionStart() : cursorPosition();
-    const QString antes = text().left(inicio);
-    const QString plegado = QuitarRechazados(antes + evento->commitString());
-    const auto desde = static_cast<int>(PrefijoComun(antes, plegado));
+    const Plegado plegado = PlegarAlCursor(evento->commitString());
     QInputMethodEvent copia(evento->preeditString(), evento->attributes());
-    copia.setCommitString(plegado.mid(desde), desde - inicio, inicio - desde);
+    copia.setCommitString(plegado.texto, plegado.desde - plegado.inicio,
+                          plegado.inicio - plegado.desde);
     QLineEdit::inputMethodEvent(&copia);
 }
 
@@ -97,8 +100,7 @@ bool CajaTexto::AgregaAdmitidos(const QString& texto) const {
     if (!QuitarRechazados(texto).isEmpty()) {
         return true;
     }
-    const QString antes = text().left(hasSelectedText() ? selectionStart() : cursorPosition());
-    return QuitarRechazados(antes + texto) != antes;
+    return PlegarAlCursor(texto).Cambia();
 }
 
 void CajaTexto::keyPressEvent(QKeyEvent* evento) {

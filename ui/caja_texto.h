@@ -25,6 +25,17 @@ protected:
     void inputMethodEvent(QInputMethodEvent* evento) override;
 
 private:
+    // `texto` put in place of the selection, or at the cursor, and folded with the text before it:
+    // where `texto` goes in, where the box's text first changes (before it when a mark composes
+    // with the letter there), and what goes in from there.
+    struct Plegado {
+        int inicio;
+        int desde;
+        QString texto;
+
+        bool Cambia() const { return desde != inicio || !texto.isEmpty(); }
+    };
+    Plegado PlegarAlCursor(const QString& texto) const;
     void PegarFiltrado();
     // Puts `texto` in place of the selection, or at the cursor, folded with the text before it, so
     // that a mark it starts with composes with the letter before; nothing when it brings nothing.
